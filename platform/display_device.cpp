@@ -1,0 +1,120 @@
+#include "platform/display_device.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace nubilo::platform {
+namespace {
+
+struct DisplayState {
+    GXDisplayProperties props{240, 320, 2, 480, 16, kfDirect | kfDirect565};
+    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(240u * 320u * 2u);
+    std::size_t originOffset = 0;  // byte offset of pixel (0, 0)
+    bool open = false;
+    bool suspended = false;
+    bool drawing = false;
+    bool beginRefused = false;
+    std::uint64_t presented = 0;
+    PresentHook hook = nullptr;
+    void* hookContext = nullptr;
+};
+
+DisplayState& State()
+{
+    static DisplayState state;
+    return state;
+}
+
+std::size_t Magnitude(std::int32_t v) { return static_cast<std::size_t>(std::llabs(static_cast<long long>(v))); }
+
+}  // namespace
+
+void ConfigureDisplay(const GXDisplayProperties& props)
+{
+    DisplayState& s = State();
+    s.props = props;
+    const std::size_t w = props.cxWidth;
+    const std::size_t h = props.cyHeight;
+    const std::size_t stepX = Magnitude(props.cbxPitch);
+    const std::size_t stepY = Magnitude(props.cbyPitch);
+    const std::size_t bytesPerPixel = props.cBPP > 0 ? (static_cast<std::size_t>(props.cBPP) + 7) / 8 : 1;
+    // Large enough for any pitch sign and for pixels wider than their step.
+    const std::size_t size = (w == 0 || h == 0) ? 0 : (w - 1) * stepX + (h - 1) * stepY + bytesPerPixel;
+    s.buffer.assign(size, 0);
+    s.originOffset = 0;
+    if (props.cbxPitch < 0 && w > 0) s.originOffset += (w - 1) * stepX;
+    if (props.cbyPitch < 0 && h > 0) s.originOffset += (h - 1) * stepY;
+    s.open = false;
+    s.suspended = false;
+    s.drawing = false;
+    s.presented = 0;
+}
+
+const GXDisplayProperties& DisplayProperties() { return State().props; }
+
+std::span<const std::uint8_t> FrameBufferBytes() { return State().buffer; }
+
+bool IsDisplayOpen() { return State().open; }
+bool IsDisplaySuspended() { return State().suspended; }
+std::uint64_t PresentedFrameCount() { return State().presented; }
+
+void SetPresentHook(PresentHook hook, void* context)
+{
+    State().hook = hook;
+    State().hookContext = context;
+}
+
+void SetBeginDrawRefused(bool refused) { State().beginRefused = refused; }
+
+}  // namespace nubilo::platform
+
+using nubilo::platform::State;
+
+GXDisplayProperties GXGetDisplayProperties() { return State().props; }
+
+int GXOpenDisplay(HWND, DWORD)
+{
+    auto& s = State();
+    s.open = true;
+    s.suspended = false;
+    return 1;
+}
+
+int GXCloseDisplay()
+{
+    auto& s = State();
+    const bool wasOpen = s.open;
+    s.open = false;
+    s.drawing = false;
+    return wasOpen ? 1 : 0;
+}
+
+void* GXBeginDraw()
+{
+    auto& s = State();
+    if (!s.open || s.suspended || s.beginRefused || s.buffer.empty()) return nullptr;
+    s.drawing = true;
+    return s.buffer.data() + s.originOffset;
+}
+
+int GXEndDraw()
+{
+    auto& s = State();
+    if (!s.drawing) return 0;
+    s.drawing = false;
+    ++s.presented;
+    if (s.hook != nullptr) s.hook(s.hookContext);
+    return 1;
+}
+
+int GXSuspend()
+{
+    State().suspended = true;
+    return 1;
+}
+
+int GXResume()
+{
+    State().suspended = false;
+    return 1;
+}

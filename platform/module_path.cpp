@@ -1,0 +1,47 @@
+#include "platform/module_path.h"
+
+#include "platform/last_error.h"
+#include "platform/wide_text.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace nubilo::platform {
+namespace {
+std::string& PathOverride()
+{
+    static std::string path;
+    return path;
+}
+}  // namespace
+
+void SetModulePathForTesting(const char* utf8Path) { PathOverride() = utf8Path != nullptr ? utf8Path : ""; }
+
+}  // namespace nubilo::platform
+
+DWORD GetModuleFileNameW(HMODULE, LPWSTR path, DWORD size)
+{
+    std::string real = nubilo::platform::PathOverride();
+    if (real.empty()) {
+        // The kernel's link names the file itself, whatever link or relative path started us.
+        char* resolved = realpath("/proc/self/exe", nullptr);
+        if (resolved == nullptr) {
+            SetLastError(nubilo::platform::LastErrorFromErrno(errno));
+            if (path != nullptr && size > 0) path[0] = 0;
+            return 0;
+        }
+        real = resolved;
+        std::free(resolved);
+    }
+    const std::u16string wide = nubilo::platform::Utf8ToUtf16(real);
+    if (path == nullptr || size == 0 || wide.size() + 1 > size) {
+        if (path != nullptr && size > 0) path[0] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    wide.copy(path, wide.size());
+    path[wide.size()] = 0;
+    return static_cast<DWORD>(wide.size());
+}

@@ -1,0 +1,55 @@
+// The program's resources (strings, accelerator tables, icons, version record) are a table
+// compiled into the program; the resource and version calls serve it for the program's own module.
+#pragma once
+
+#include "platform/win_api.h"
+
+#include <cstddef>
+
+namespace nubilo::platform {
+
+struct StringResource {
+    UINT id;
+    const WCHAR* text;
+};
+
+struct AcceleratorTableResource {
+    UINT id;
+    const ACCEL* entries;
+    std::size_t count;
+};
+
+struct IconImage {
+    int width;
+    int height;
+    int colours;
+};
+
+struct IconResource {
+    UINT id;
+    const IconImage* images;
+    std::size_t count;
+};
+
+// One entry of a string table of the version record, e.g. table u"080904b0", key u"FileVersion".
+struct VersionStringResource {
+    const WCHAR* table;
+    const WCHAR* key;
+    const WCHAR* value;
+};
+
+struct ResourceTable {
+    const StringResource* strings;
+    std::size_t stringCount;
+    const AcceleratorTableResource* acceleratorTables;
+    std::size_t acceleratorTableCount;
+    const IconResource* icons;
+    std::size_t iconCount;
+    const VersionStringResource* versionStrings;
+    std::size_t versionStringCount;
+};
+
+// The table is not copied and must live as long as the program; nullptr removes it.
+void RegisterResources(const ResourceTable* table);
+
+}  // namespace nubilo::platform
