@@ -1,0 +1,52 @@
+#include "app/resources.h"
+
+#include "platform/resources.h"
+
+#include <iterator>
+
+namespace {
+
+using nubilo::platform::AcceleratorTableResource;
+using nubilo::platform::IconImage;
+using nubilo::platform::IconResource;
+using nubilo::platform::ResourceTable;
+using nubilo::platform::StringResource;
+using nubilo::platform::VersionStringResource;
+
+constexpr StringResource kStrings[] = {
+    {IDS_APP_TITLE, u"Quorin"},
+    {IDS_WINDOW_CLASS, u"QUORIN"},
+};
+
+constexpr ACCEL kAccelerators[] = {
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'A', IDM_SELECT_ALL},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'Q', IDOK},
+};
+
+constexpr AcceleratorTableResource kAcceleratorTables[] = {
+    {IDR_ACCELERATORS, kAccelerators, std::size(kAccelerators)},
+};
+
+constexpr IconImage kIconImages[] = {
+    {32, 32, 16},
+    {16, 16, 16},
+};
+
+constexpr IconResource kIcons[] = {
+    {IDI_APP_ICON, kIconImages, std::size(kIconImages)},
+};
+
+constexpr VersionStringResource kVersionStrings[] = {
+    {u"080904b0", u"FileVersion", u"1, 0, 0, 2"},
+    {u"080904b0", u"ProductVersion", u"1, 0, 0, 2"},
+    {u"080904b0", u"ProductName", u"Nubilo"},
+};
+
+constexpr ResourceTable kResources = {
+    kStrings,       std::size(kStrings), kAcceleratorTables, std::size(kAcceleratorTables),
+    kIcons,         std::size(kIcons),   kVersionStrings,    std::size(kVersionStrings),
+};
+
+}  // namespace
+
+void RegisterProgramResources() { nubilo::platform::RegisterResources(&kResources); }

@@ -1,0 +1,120 @@
+#include "program_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace nubilo::test {
+namespace {
+
+std::vector<std::string> BuildEnvironment(const ProgramOptions& options)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("NUBILO_", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
+            entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    const auto runtime = options.runtimeDir.empty() ? options.workingDir : options.runtimeDir;
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+    if (options.environment.find("NUBILO_DEVICE") == options.environment.end())
+        env.push_back("NUBILO_DEVICE=headless");
+    for (const auto& [name, value] : options.environment) env.push_back(name + "=" + value);
+    return env;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir()
+{
+    std::random_device seed;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        mPath = base / ("nubilo-test-" + std::to_string(seed()));
+        if (std::filesystem::create_directory(mPath)) break;
+    }
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(mPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove_all(mPath, ignored);
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& text) const
+{
+    std::ofstream(mPath / name, std::ios::binary) << text;
+}
+
+std::string ScratchDir::Read(const std::string& name) const { return ReadFile(mPath / name); }
+
+bool ScratchDir::Exists(const std::string& name) const { return std::filesystem::exists(mPath / name); }
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+pid_t StartProgram(const ProgramOptions& options, const std::filesystem::path& outputFile)
+{
+    const std::vector<std::string> env = BuildEnvironment(options);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const std::string exe = options.executable.string();
+    const std::string dir = options.workingDir.string();
+    const std::string out = outputFile.string();
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+        const int nullIn = open("/dev/null", O_RDONLY);
+        if (nullIn >= 0) dup2(nullIn, 0);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+        execve(exe.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitProgram(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+RunResult RunProgram(const ProgramOptions& options)
+{
+    char outputName[] = "/tmp/nubilo-output-XXXXXX";
+    const int fd = mkstemp(outputName);
+    if (fd >= 0) close(fd);
+    RunResult result;
+    result.exitCode = WaitProgram(StartProgram(options, outputName));
+    result.output = ReadFile(outputName);
+    std::remove(outputName);
+    return result;
+}
+
+}  // namespace nubilo::test

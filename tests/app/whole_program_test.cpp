@@ -1,0 +1,155 @@
+// Whole runs of the program on the headless device, as a user (or a script) drives it.
+#include "program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using nubilo::test::ProgramOptions;
+using nubilo::test::RunProgram;
+using nubilo::test::ScratchDir;
+
+// The report with the run's own figures masked.
+const std::regex kReportShape(
+    "== Run info ==\r\n"
+    "Version    : 1, 0, 0, 2\r\n"
+    "Num Frames : [0-9]+\r\n"
+    "Total time : [0-9]+\\.[0-9]{6}\r\n"
+    "FPS        : [0-9]+\\.[0-9]{6}\r\n"
+    "== Device info ==\r\n"
+    "Bit depth  : 16\r\n"
+    "Pitch X    : 2\r\n"
+    "Pitch Y    : 480\r\n"
+    "Width      : 240\r\n"
+    "Height     : 320\r\n"
+    "Flags      : kfDirect kfDirect565 \r\n"
+    "Raw flags  : a0");
+
+int ReportedFrames(const std::string& report)
+{
+    std::smatch m;
+    static const std::regex frames("Num Frames : ([0-9]+)\r\n");
+    return std::regex_search(report, m, frames) ? std::stoi(m[1]) : -1;
+}
+
+struct RunCase {
+    const char* label;
+    const char* script;  // nullptr: the built-in demo
+    std::map<std::string, std::string> environment;
+    const char* expectedOutput;  // a text the run's output must hold
+    int expectedFrames;          // -1: any number above 0
+};
+
+class WholeProgram : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(WholeProgram, EndsWithReportAndAboutBox)
+{
+    const RunCase& c = GetParam();
+    ScratchDir dir;
+    ProgramOptions options{dir.Path(), {}, c.environment};
+    if (c.script != nullptr) {
+        dir.Write("input.txt", c.script);
+        options.environment["NUBILO_INPUT"] = (dir / "input.txt").string();
+    }
+    const auto result = RunProgram(options);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string report = dir.Read("RunInfo.txt");
+    EXPECT_TRUE(std::regex_match(report, kReportShape)) << report;
+    if (c.expectedFrames < 0)
+        EXPECT_GT(ReportedFrames(report), 0);
+    else
+        EXPECT_EQ(ReportedFrames(report), c.expectedFrames);
+    EXPECT_NE(result.output.find(c.expectedOutput), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WholeProgram,
+    ::testing::Values(
+        RunCase{"demo_ends_on_the_exit_button", nullptr, {}, "Nubilo ver 1, 0, 0, 2", -1},
+        RunCase{"exit_button_tap", "wait 20\ndown 239 0\n", {}, "Project homepage : ", 21},
+        RunCase{"ctrl_q_closes", "wait 10\nkey ctrl+q\n", {}, "Nubilo ver 1, 0, 0, 2", 10},
+        RunCase{"ctrl_a_does_nothing", "wait 5\nkey ctrl+a\nwait 5\nclose\n", {}, "Nubilo ver", 10},
+        RunCase{"script_end_closes_the_window", "wait 7\n", {}, "Nubilo ver", 7},
+        RunCase{"deactivated_run_goes_on", "activate 0\nwait 5\nactivate 1\nwait 5\nclose\n", {}, "Nubilo ver", 10}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct UnsupportedCase {
+    const char* label;
+    const char* pixelFormat;
+    const char* flagsLine;
+};
+
+class UnsupportedDisplay : public ::testing::TestWithParam<UnsupportedCase> {};
+
+TEST_P(UnsupportedDisplay, SaysDohAndWritesTheZeroReport)
+{
+    ScratchDir dir;
+    const auto result = RunProgram({dir.Path(), {}, {{"NUBILO_PIXEL_FORMAT", GetParam().pixelFormat}}});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Doh!"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Device not supported, pls submit your RunInfo.txt to "), std::string::npos);
+    EXPECT_EQ(result.output.find("Nubilo ver"), std::string::npos) << "no about box on this path";
+    const std::string report = dir.Read("RunInfo.txt");
+    EXPECT_NE(report.find("Num Frames : 0\r\nTotal time : 0.000000\r\nFPS        : 0.000000\r\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find(GetParam().flagsLine), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, UnsupportedDisplay,
+                         ::testing::Values(UnsupportedCase{"rgb555", "rgb555", "Flags      : kfDirect kfDirect555 \r\n"},
+                                           UnsupportedCase{"row_gap", "rgb565,pitch=512", "Pitch Y    : 512\r\n"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SingleInstance, SecondStartReturnsAtOnceWithoutReport)
+{
+    ScratchDir first;
+    ScratchDir second;
+    first.Write("input.txt", "wait 100000000\n");
+    ProgramOptions running{first.Path(), first.Path(), {{"NUBILO_INPUT", (first / "input.txt").string()}}};
+    const pid_t pid = nubilo::test::StartProgram(running, first / "output.txt");
+    ASSERT_GT(pid, 0);
+    // The first instance holds the lock once its window exists.
+    bool ready = false;
+    for (int i = 0; i < 200 && !ready; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ready = first.Read("output.txt").find("File not found") != std::string::npos;
+    }
+    EXPECT_TRUE(ready) << first.Read("output.txt");
+
+    const auto result = RunProgram({second.Path(), first.Path(), {}});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_FALSE(second.Exists("RunInfo.txt"));
+
+    // A killed first instance leaves its lock behind; it must not block the next start.
+    kill(pid, SIGKILL);
+    nubilo::test::WaitProgram(pid);
+    second.Write("input.txt", "wait 3\n");
+    const auto restarted =
+        RunProgram({second.Path(), first.Path(), {{"NUBILO_INPUT", (second / "input.txt").string()}}});
+    EXPECT_EQ(restarted.exitCode, 0) << restarted.output;
+    EXPECT_EQ(ReportedFrames(second.Read("RunInfo.txt")), 3);
+}
+
+TEST(Determinism, SameScriptGivesTheSameScreenshot)
+{
+    const char* script =
+        "wait 40\ndown 100 100\nwait 20\nmove 140 180\nwait 20\nup 140 180\nwait 30\nscreenshot shot.png\n";
+    std::string shots[2];
+    for (auto& shot : shots) {
+        ScratchDir dir;
+        dir.Write("input.txt", script);
+        const auto result = RunProgram({dir.Path(), {}, {{"NUBILO_INPUT", (dir / "input.txt").string()}}});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        shot = dir.Read("shot.png");
+    }
+    ASSERT_FALSE(shots[0].empty());
+    EXPECT_EQ(shots[0], shots[1]);
+}
+
+}  // namespace

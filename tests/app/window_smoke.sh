@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Drives the program in a real window on a virtual X server: waits for the window, draws with
+# the mouse, presses Ctrl+Q, dismisses the about box. Usage: window_smoke.sh NUBILO WORKDIR
+# Exits 77 when no virtual X server is available.
+set -euo pipefail
+exe=$1
+work=$2
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || exit 77
+
+cd "$work"
+export NUBILO_DEVICE=window NUBILO_SCREENSHOT="$work/shot.png" NUBILO_ZOOM=2 XDG_RUNTIME_DIR="$work"
+unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -eu
+  "$0" >"$1/output.txt" 2>&1 &
+  pid=$!
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1)
+  sleep 1
+  xdotool mousemove --window "$win" 100 200 mousedown 1
+  for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove --window "$win" $((100 + i * 20)) $((200 + i * 10)); sleep 0.05; done
+  xdotool mouseup 1
+  sleep 1
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  xdotool key --window "$win" ctrl+q
+  about=$(timeout 20 xdotool search --sync --name "^Nubilo ver" | head -n 1)
+  sleep 0.5
+  xdotool key --window "$about" Return || true
+  for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $pid 2>/dev/null; then
+    echo "window_smoke: program still running after the about box" >&2
+    kill $pid; exit 1
+  fi
+  wait $pid
+' "$exe" "$work"
