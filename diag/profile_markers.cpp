@@ -1,0 +1,38 @@
+// Only the profiling build has anything here; otherwise the markers are inline and empty.
+#include "diag/profile_markers.h"
+
+#if defined(NUBILO_PROFILE) && NUBILO_PROFILE
+#include "diag/profiler.h"
+
+namespace {
+constexpr unsigned kFramesPerReport = 300;
+unsigned gFramesSinceReport = 0;
+bool gFrameMeasured = false;
+}  // namespace
+
+cProfiler& GlobalProfiler()
+{
+    static cProfiler profiler;
+    return profiler;
+}
+
+void ProfileBegin(const char* name) { GlobalProfiler().BeginSection(name); }
+void ProfileEnd(const char* name) { GlobalProfiler().EndSection(name); }
+
+void ProfileFrameBegin() { GlobalProfiler().BeginFrame(); }
+
+void ProfileFrameEnd()
+{
+    GlobalProfiler().EndFrame();
+    gFrameMeasured = true;
+    if (++gFramesSinceReport >= kFramesPerReport) {
+        gFramesSinceReport = 0;
+        GlobalProfiler().PrintStats();
+    }
+}
+
+void ProfileReportAtExit()
+{
+    if (gFrameMeasured) GlobalProfiler().PrintStats();
+}
+#endif

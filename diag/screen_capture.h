@@ -1,0 +1,27 @@
+// Saving what is on the display: the RGB565 frame buffer as 24-bit pixels, written as an
+// uncompressed true-colour TGA file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Largest width or height a TGA header holds (its 16-bit fields are read as signed).
+inline constexpr int kMaxTgaSide = 32767;
+
+// Fills bgr with cxWidth x cyHeight pixels of gDisplayProps, three bytes each (blue, green, red),
+// top row first, left to right. Each channel is value x 255 / channel maximum, rounded down.
+// False, with bgr unchanged and a line on the debugger output, when the display is not packed
+// RGB565, its size does not fit a TGA file, or there is no frame buffer to read.
+bool CaptureScreen(std::vector<std::uint8_t>& bgr);
+
+// Writes pixels laid out as CaptureScreen gives them (top row first) to path as a 24-bit TGA
+// with image descriptor 0; the rows are stored bottom row first, as that descriptor says, so
+// readers show the picture the right way up. Returns 0 on success. Refuses sizes outside
+// 1..32767 and reports a file that cannot be created, a failed write or a failed close with a
+// nonzero result and a line on the debugger output.
+int WriteTga(const char* path, const void* pixels, int width, int height);
+
+// Captures the screen and writes it to path, or, when path is null, to the first free name
+// Nubilo_0000.tga, Nubilo_0001.tga, ... in the current directory. Names the file written (or
+// the failure) on the debugger output. Fits nubilo::platform::CaptureRequestHandler.
+void SaveScreenCapture(const char* path);
