@@ -1,0 +1,40 @@
+// The markers only record in the profiling build; the ordinary build has nothing to test here.
+#include "diag/profile_markers.h"
+
+#if defined(NUBILO_PROFILE) && NUBILO_PROFILE
+#include "diag/profiler.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using diag_test::DebugOutputRecorder;
+using diag_test::FakeCounter;
+
+TEST(ProfileMarkers, FrameLoopPrintsTheTableEvery300FramesAndAtExit)
+{
+    FakeCounter counter(1000);
+    DebugOutputRecorder output;
+    const auto frame = [&] {
+        ProfileFrameBegin();
+        counter.now += 1;
+        ProfileBegin("Update");
+        counter.now += 4;
+        ProfileEnd("Update");
+        counter.now += 5;
+        ProfileFrameEnd();
+    };
+    for (int i = 0; i < 299; ++i) frame();
+    EXPECT_TRUE(output.calls.empty());
+    frame();
+    const std::vector<std::string> table = {"==== Timing stats ====\n", "Update\t0.004000\n", "======================\n"};
+    EXPECT_EQ(output.calls, table);
+
+    output.calls.clear();
+    ProfileReportAtExit();
+    EXPECT_EQ(output.calls, table);
+}
+
+}  // namespace
+#endif
