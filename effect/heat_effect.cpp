@@ -1,0 +1,126 @@
+#include "effect/heat_effect.h"
+
+#include "diag/log.h"
+#include "diag/profile_markers.h"
+#include "effect/colour_mapping.h"
+#include "effect/heat_field_filter.h"
+#include "platform/display_support.h"
+#include "platform/gx.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <new>
+
+cHeatEffect::cHeatEffect() = default;
+cHeatEffect::~cHeatEffect() = default;
+
+void cHeatEffect::ReleaseBuffers()
+{
+    mHeat[0] = mHeat[1] = nullptr;
+    mColourImage = nullptr;
+    mHeatStorage[0].reset();
+    mHeatStorage[1].reset();
+    mColourImageStorage.reset();
+    mFilterRow.reset();
+}
+
+void cHeatEffect::Init()
+{
+    // Defaults first so that the configuration file can override them.
+    gParticleSystem.SetSpeedRange(200, 600);
+    gParticleSystem.SetEmissionRate(200.0f);
+    Load("Nubilo_Config.txt");  // a missing or faulty file leaves the defaults in force
+
+    const std::uint64_t gridWidth = std::uint64_t{gDisplayProps.cxWidth} + 2;
+    const std::uint64_t gridHeight = std::uint64_t{gDisplayProps.cyHeight} + 2;
+    const std::uint64_t cells = gridWidth * gridHeight;
+
+    ReleaseBuffers();
+    bool allocated = false;
+    if (gridWidth <= std::numeric_limits<std::uint32_t>::max() &&
+        cells <= std::numeric_limits<std::uint32_t>::max()) {
+        const auto count = static_cast<std::size_t>(cells);
+        // The image needs no clearing: Render writes every pixel of it before anything reads it.
+        mColourImageStorage.reset(new (std::nothrow) RGB565[count]);
+        mHeatStorage[0].reset(new (std::nothrow) Fixed12[count]());
+        mHeatStorage[1].reset(new (std::nothrow) Fixed12[count]());
+        mFilterRow.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(gridWidth)]);
+        allocated = mColourImageStorage && mHeatStorage[0] && mHeatStorage[1] && mFilterRow;
+    }
+    if (allocated) {
+        mGridWidth = static_cast<std::uint32_t>(gridWidth);
+        mGridHeight = static_cast<std::uint32_t>(gridHeight);
+        mCellCount = static_cast<std::uint32_t>(cells);
+        mHeat[0] = mHeatStorage[0].get();
+        mHeat[1] = mHeatStorage[1].get();
+        mColourImage = mColourImageStorage.get();
+    } else {
+        // Without a field Update only keeps time and Render draws nothing.
+        LogMessage("No memory for a heat field of %llu x %llu cells\n", static_cast<unsigned long long>(gridWidth),
+                   static_cast<unsigned long long>(gridHeight));
+        ReleaseBuffers();
+        mGridWidth = mGridHeight = mCellCount = 0;
+    }
+
+    gParticleSystem.SetBounds(static_cast<std::int32_t>(mGridWidth), static_cast<std::int32_t>(mGridHeight));
+    BuildPalette(mTintR, mTintG, mTintB);
+    BuildExitButtonImage();
+}
+
+void cHeatEffect::Update(Fixed12 step)
+{
+    ProfileBegin("Update");
+    mTotalTime = WrapAdd(mTotalTime, step);
+    if (mHeat[0] != nullptr) {
+        Fixed12* src = mHeat[mCurrentBuffer];
+        Fixed12* dst = mHeat[1 - mCurrentBuffer];
+        if (mStylusDown) {
+            // Greater than, not greater or equal: the hit area is the button's right 15 columns.
+            if (mStylusX > gDisplayProps.cxWidth - 16u && mStylusY < 16u) mQuitRequested = true;
+            // The pen position is used unchanged as the grid cell, one up and left of the pixel
+            // under the pen; a position beyond the grid writes nothing.
+            if (mStylusX < mGridWidth && mStylusY < mGridHeight)
+                src[static_cast<std::size_t>(mStylusY) * mGridWidth + mStylusX] = kStylusHeat;
+        }
+        gParticleSystem.Update(src);  // after the hot spot: a particle on the pen's cell wins
+        FilterHeatField(src, dst, mGridWidth, mGridHeight, mFilterRow.get());
+        mCurrentBuffer = 1 - mCurrentBuffer;
+    }
+    ProfileEnd("Update");
+}
+
+int cHeatEffect::Render()
+{
+    // The frame buffer is fetched first so that the mapping writes it directly (its rows are
+    // the image's rows on every display the program drives) instead of copying the image after.
+    ProfileBegin("HeightToColour");
+    auto* frame = static_cast<RGB565*>(GXBeginDraw());
+    if (mHeat[0] != nullptr) MapHeatToColour(mHeat[mCurrentBuffer], mGridWidth, mGridHeight, mPalette, mColourImage, frame);
+    ProfileEnd("HeightToColour");
+
+    ProfileBegin("CopyToFrameBuffer");
+    if (frame != nullptr && mGridWidth >= 2 && mGridHeight >= 2) DrawExitButton(frame, mGridWidth - 2, mGridHeight - 2);
+    ProfileEnd("CopyToFrameBuffer");
+    return GXEndDraw();
+}
+
+void cHeatEffect::OnStylusButton(bool down)
+{
+    if (down) {
+        mStylusPending = true;
+    } else {
+        mStylusPending = false;
+        mStylusDown = false;
+    }
+}
+
+void cHeatEffect::OnStylusMove(std::uint32_t x, std::uint32_t y)
+{
+    mStylusX = x;
+    mStylusY = y;
+    if (mStylusPending) {
+        mStylusDown = true;
+        mStylusPending = false;
+    }
+}

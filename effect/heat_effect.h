@@ -1,0 +1,69 @@
+// The heat effect: a field of Fixed12 heat over the display plus a one-cell border, held twice
+// (one buffer read, the other written per step), shown through a banded palette, with the pen's
+// state and the exit button.
+#pragma once
+
+#include "config/file_loader.h"
+#include "effect/fixed12.h"
+#include "effect/palette.h"
+#include "effect/particle_system.h"
+#include "effect/stylus_attractor.h"
+
+#include <cstdint>
+#include <memory>
+
+inline constexpr Fixed12 kStylusHeat = 8192000;  // 2000.0, written under the pressed pen
+
+class cHeatEffect : public cFileLoader {
+public:
+    cHeatEffect();
+    ~cHeatEffect() override;
+
+    // The configuration handling sets the tints, the button colour and the particle settings.
+    void OnStartElement(const char* name, const char** attributes) override;
+    void OnEndElement(const char* name) override;
+
+    // Particle defaults, the configuration file, then buffers, palette and button for the size
+    // in gDisplayProps. A later call re-sizes the buffers (tests change displays).
+    void Init();
+    void Update(Fixed12 step);
+    // Maps the field through the palette into the image and the frame buffer; GXEndDraw's result.
+    int Render();
+
+    void OnStylusButton(bool down);
+    void OnStylusMove(std::uint32_t x, std::uint32_t y);
+
+    void BuildPalette(float tintR, float tintG, float tintB);
+    void BuildExitButtonImage();
+    RGB565 ColourForHeight(Fixed12 heat) const;
+
+    std::uint32_t mGridWidth = 0;   // display width + 2
+    std::uint32_t mGridHeight = 0;  // display height + 2
+    std::uint32_t mCellCount = 0;
+    float mTintR = 1.0f;
+    float mTintG = 1.0f;
+    float mTintB = 0.0f;
+    std::uint32_t mStylusX = 0;  // display pixels, as the window delivers them
+    std::uint32_t mStylusY = 0;
+    bool mStylusPending = false;  // pressed, position not yet taken
+    bool mStylusDown = false;
+    std::int32_t mCurrentBuffer = 0;  // 0 or 1: the buffer of mHeat that holds the field
+    Fixed12* mHeat[2] = {nullptr, nullptr};
+    RGB565* mColourImage = nullptr;  // display width x height pixels, frame-buffer layout
+    RGB565 mPalette[kPaletteSize] = {};
+    Fixed12 mTotalTime = 0;  // simulated seconds; wraps after about 6 days
+    bool mQuitRequested = false;
+    RGB565 mExitButtonImage[kExitButtonSize * kExitButtonSize] = {};
+    RGB565 mExitButtonColour = 0x00FF;
+
+    // What the pointers above point into, and the filter's row of column sums; sized by Init.
+    std::unique_ptr<Fixed12[]> mHeatStorage[2];
+    std::unique_ptr<RGB565[]> mColourImageStorage;
+    std::unique_ptr<std::uint32_t[]> mFilterRow;
+
+private:
+    void ReleaseBuffers();
+    void DrawExitButton(RGB565* frame, std::uint32_t width, std::uint32_t height) const;
+};
+
+extern cHeatEffect gHeatEffect;

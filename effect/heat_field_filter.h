@@ -1,0 +1,12 @@
+// The step's spread and fade: a 3x3 box filter over the padded heat grid.
+#pragma once
+
+#include "effect/fixed12.h"
+
+#include <cstdint>
+
+// Writes every cell of dst (width x height, row-major): border cells 0, each interior cell
+// (S >> 5) * 3 with S the sum of its 3x3 neighbourhood in src. columnSums holds width values of
+// scratch. src and dst must not overlap. Sums wrap in 32 bits, so no input is undefined.
+void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
+                     std::uint32_t* columnSums);
