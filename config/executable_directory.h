@@ -1,0 +1,21 @@
+// The path of a file beside the running executable.
+#pragma once
+
+#include <cstddef>
+
+namespace nubilo::config {
+
+// The path buffer of the handheld: 259 bytes of path and the terminator.
+inline constexpr std::size_t kPathBufferSize = 260;
+
+enum class PathResult {
+    kOk,
+    kNoModulePath,  // the executable's path is unknown, does not fit the buffer or has no directory
+    kTooLong,       // the directory and the file name together do not fit the buffer
+};
+
+// Writes the executable's directory (with its trailing '/' or '\') followed by fileName into
+// path. On failure path holds an empty string; nothing is ever written past the buffer.
+PathResult PathBesideExecutable(const char* fileName, char (&path)[kPathBufferSize]);
+
+}  // namespace nubilo::config
