@@ -1,6 +1,58 @@
 #include "effect/heat_effect.h"
 
-// The configuration handling sets the tints, button colour and particle settings.
-void cHeatEffect::OnStartElement(const char*, const char**) {}
+#include "config/ascii_case.h"
+#include "config/xml_attributes.h"
+#include "effect/wrap_to_unit.h"
+
+#include <cstdint>
+
+using nubilo::config::EqualsNoCase;
+
+namespace {
+
+// A fraction in 0 to 1 as a colour channel of maxValue steps, truncated.
+std::uint32_t Channel(float fraction, float maxValue) { return static_cast<std::uint32_t>(fraction * maxValue); }
+
+}  // namespace
+
+void cHeatEffect::OnStartElement(const char* name, const char** attributes)
+{
+    cXmlAttributes reader;
+    reader.Attach(attributes);
+
+    if (EqualsNoCase(name, "exit_button")) {
+        bool enabled = true;  // accepted in the file, acted on nowhere
+        reader.GetBool("enabled", enabled);
+        float r = 0.0f;
+        float g = 0.0f;
+        float b = 0.0f;
+        reader.GetFloat("r", r, 0.0f);
+        reader.GetFloat("g", g, 1.0f);
+        reader.GetFloat("b", b, 0.0f);
+        const std::uint32_t red = Channel(WrapToUnit(r), 31.0f);
+        const std::uint32_t green = Channel(WrapToUnit(g), 63.0f);
+        const std::uint32_t blue = Channel(WrapToUnit(b), 31.0f);
+        mExitButtonColour = static_cast<RGB565>(red << 11 | green << 5 | blue);
+    } else if (EqualsNoCase(name, "particle")) {
+        bool enabled = true;  // accepted in the file, acted on nowhere
+        reader.GetBool("enabled", enabled);
+        // A missing component keeps the tint it had.
+        reader.GetFloat("r", mTintR, mTintR);
+        reader.GetFloat("g", mTintG, mTintG);
+        reader.GetFloat("b", mTintB, mTintB);
+        mTintR = WrapToUnit(mTintR);
+        mTintG = WrapToUnit(mTintG);
+        mTintB = WrapToUnit(mTintB);
+
+        float rate = 0.0f;
+        if (reader.GetFloat("emissionRate", rate, 0.0f)) gParticleSystem.SetEmissionRate(rate);
+
+        // Both speeds or neither; the signed values go over bit for bit.
+        int minSpeed = 0;
+        int maxSpeed = 0;
+        if (reader.GetInt("minSpeed", minSpeed) && reader.GetInt("maxSpeed", maxSpeed))
+            gParticleSystem.SetSpeedRange(static_cast<std::uint32_t>(minSpeed), static_cast<std::uint32_t>(maxSpeed));
+    }
+}
 
 void cHeatEffect::OnEndElement(const char*) {}
