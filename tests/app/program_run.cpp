@@ -70,6 +70,22 @@ std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
+std::filesystem::path InstallExecutable(const std::filesystem::path& dir)
+{
+    const auto target = dir / "nubilo";
+    std::filesystem::copy_file(NUBILO_EXECUTABLE, target, std::filesystem::copy_options::overwrite_existing);
+    return target;
+}
+
+int CountLinesWith(const std::string& text, const std::string& needle)
+{
+    int count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(needle) != std::string::npos) ++count;
+    return count;
+}
+
 pid_t StartProgram(const ProgramOptions& options, const std::filesystem::path& outputFile)
 {
     const std::vector<std::string> env = BuildEnvironment(options);

@@ -49,4 +49,10 @@ int WaitProgram(pid_t pid);
 
 std::string ReadFile(const std::filesystem::path& path);
 
+// Copies the executable into dir (as dir/nubilo), so a configuration file can sit beside it.
+std::filesystem::path InstallExecutable(const std::filesystem::path& dir);
+
+// The lines of text that hold needle.
+int CountLinesWith(const std::string& text, const std::string& needle);
+
 }  // namespace nubilo::test
