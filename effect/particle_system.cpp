@@ -5,13 +5,14 @@
 
 #include <cmath>
 
-std::int32_t DrawBounded(std::int64_t n)
+std::int32_t ScaleDraw(std::int32_t r, std::int64_t n)
 {
-    const std::int32_t r = nubilo::platform::CrtRand();
     if (n <= 0) return 0;
     const auto bound = static_cast<std::int32_t>(n > kMaxDrawBound ? kMaxDrawBound : n);
     return r / (kMaxDrawBound / bound);
 }
+
+std::int32_t DrawBounded(std::int64_t n) { return ScaleDraw(nubilo::platform::CrtRand(), n); }
 
 void cParticleSystem::SetBounds(std::int32_t width, std::int32_t height)
 {

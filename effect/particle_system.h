@@ -52,7 +52,10 @@ public:
 
 extern cParticleSystem gParticleSystem;
 
-// A random value bounded by n, formed as r / (32767 / n) from the 15-bit source: 0 up to a little
-// over n. Always draws, so the sequence does not depend on the bound; a bound of 0 gives 0 and one
-// above 32767 is taken as 32767, where the division would have no divisor.
+// A value bounded by n from a draw r of the 15-bit source: r / (32767 / n), 0 up to a little over
+// n. A bound of 0 or less gives 0 and one above 32767 is taken as 32767: there the division would
+// have no divisor.
+std::int32_t ScaleDraw(std::int32_t r, std::int64_t n);
+
+// Draws from the random source and scales: always one draw, whatever the bound.
 std::int32_t DrawBounded(std::int64_t n);
