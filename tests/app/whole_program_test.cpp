@@ -103,7 +103,11 @@ TEST_P(UnsupportedDisplay, SaysDohAndWritesTheZeroReport)
 
 INSTANTIATE_TEST_SUITE_P(Formats, UnsupportedDisplay,
                          ::testing::Values(UnsupportedCase{"rgb555", "rgb555", "Flags      : kfDirect kfDirect555 \r\n"},
-                                           UnsupportedCase{"row_gap", "rgb565,pitch=512", "Pitch Y    : 512\r\n"}),
+                                           UnsupportedCase{"row_gap", "rgb565,pitch=512", "Pitch Y    : 512\r\n"},
+                                           UnsupportedCase{"palette8", "palette8", "Flags      : kfPalette \r\n"},
+                                           UnsupportedCase{"rgb888", "rgb888", "Flags      : kfDirect kfDirect888 \r\n"},
+                                           UnsupportedCase{"landscape", "rgb565,landscape",
+                                                           "Flags      : kfLandscape kfDirect kfDirect565 \r\n"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SingleInstance, SecondStartReturnsAtOnceWithoutReport)
