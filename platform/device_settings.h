@@ -3,8 +3,10 @@
 #pragma once
 
 #include "platform/gx.h"
+#include "platform/input_script.h"
 
 #include <string>
+#include <vector>
 
 namespace nubilo::platform {
 
@@ -15,14 +17,27 @@ struct DeviceSettings {
     DeviceKind device = DeviceKind::Headless;     // NUBILO_DEVICE; default: window where a display server is reachable
     GXDisplayProperties display{240, 320, 2, 480, 16, kfDirect | kfDirect565};  // NUBILO_SCREEN, NUBILO_PIXEL_FORMAT
     int zoom = 0;                                 // NUBILO_ZOOM; 0 = the largest that fits the screen
-    ClockKind clock = ClockKind::Virtual;         // NUBILO_CLOCK (headless only)
+    ClockKind clock = ClockKind::Virtual;         // NUBILO_CLOCK; default virtual headless, real in a window
     std::string inputScript;                      // NUBILO_INPUT; empty = built-in demo (headless only)
+    std::vector<ScriptCommand> script;            // the parsed NUBILO_INPUT
     std::string screenshotPath;                   // NUBILO_SCREENSHOT; empty = none
 };
 
-// Reads the settings through getenv-like lookup. On a bad value returns false and sets error
-// to one line naming the setting and the value.
+// Limits of NUBILO_SCREEN and NUBILO_PIXEL_FORMAT's pitch.
+inline constexpr std::uint32_t kMaxScreenSide = 8192;
+inline constexpr std::uint64_t kMaxScreenPixels = 33'177'600;
+inline constexpr std::uint64_t kMaxRowPitch = 65'536;
+inline constexpr std::uint64_t kMaxFrameBufferBytes = 256ull << 20;
+inline constexpr int kMaxZoom = 16;
+
+// Reads the settings through getenv-like lookup; empty values count as unset. On a bad value
+// returns false and sets error to one line naming the setting and the value.
 using EnvLookup = const char* (*)(const char* name);
 bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error);
+
+// As above, with the test that decides the default device where a display server is named
+// (the real one asks SDL whether a video driver opens).
+using WindowProbe = bool (*)();
+bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error, WindowProbe probe);
 
 }  // namespace nubilo::platform

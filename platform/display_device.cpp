@@ -54,6 +54,8 @@ const GXDisplayProperties& DisplayProperties() { return State().props; }
 
 std::span<const std::uint8_t> FrameBufferBytes() { return State().buffer; }
 
+std::size_t FrameBufferOrigin() { return State().originOffset; }
+
 bool IsDisplayOpen() { return State().open; }
 bool IsDisplaySuspended() { return State().suspended; }
 std::uint64_t PresentedFrameCount() { return State().presented; }

@@ -19,6 +19,9 @@ const GXDisplayProperties& DisplayProperties();
 // The frame buffer's bytes, pixel (0, 0) first for a display with positive pitches.
 std::span<const std::uint8_t> FrameBufferBytes();
 
+// Byte offset of pixel (0, 0) in FrameBufferBytes(): 0 unless a pitch is negative.
+std::size_t FrameBufferOrigin();
+
 bool IsDisplayOpen();
 bool IsDisplaySuspended();
 

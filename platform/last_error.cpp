@@ -21,6 +21,13 @@ const char* SystemText(DWORD code)
     case ERROR_NOT_ENOUGH_MEMORY: return "Not enough storage is available to process this command.\r\n";
     case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.\r\n";
     case ERROR_INSUFFICIENT_BUFFER: return "The data area passed to a system call is too small.\r\n";
+    case ERROR_MOD_NOT_FOUND: return "The specified module could not be found.\r\n";
+    case ERROR_ALREADY_EXISTS: return "Cannot create a file when that file already exists.\r\n";
+    case ERROR_INVALID_WINDOW_HANDLE: return "Invalid window handle.\r\n";
+    case ERROR_INVALID_ACCEL_HANDLE: return "Invalid accelerator table handle.\r\n";
+    case ERROR_CANNOT_FIND_WND_CLASS: return "Cannot find window class.\r\n";
+    case ERROR_CLASS_ALREADY_EXISTS: return "Class already exists.\r\n";
+    case ERROR_RESOURCE_TYPE_NOT_FOUND: return "The specified resource type cannot be found in the image file.\r\n";
     case ERROR_RESOURCE_NAME_NOT_FOUND: return "The specified resource name cannot be found in the image file.\r\n";
     default: return nullptr;
     }

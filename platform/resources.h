@@ -5,6 +5,8 @@
 #include "platform/win_api.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace nubilo::platform {
 
@@ -51,5 +53,13 @@ struct ResourceTable {
 
 // The table is not copied and must live as long as the program; nullptr removes it.
 void RegisterResources(const ResourceTable* table);
+
+// True when table is one of the registered table's accelerator tables (LoadAcceleratorsW's
+// handles point at them).
+bool IsRegisteredAcceleratorTable(const AcceleratorTableResource* table);
+
+// The block GetFileVersionInfoW copies out: built from the registered version strings, empty
+// when there are none.
+std::vector<std::uint8_t> BuildVersionBlock();
 
 }  // namespace nubilo::platform

@@ -1,0 +1,81 @@
+#include "platform/device.h"
+
+#include "platform/counter.h"
+#include "platform/device_backend.h"
+#include "platform/display_device.h"
+#include "platform/script_player.h"
+#include "platform/virtual_clock.h"
+#include "platform/window_device.h"
+
+#include <memory>
+#include <optional>
+
+namespace nubilo::platform {
+namespace {
+
+// Memory frame buffer, input from the script; message boxes go to stderr (the default).
+class HeadlessDevice final : public DeviceBackend {
+public:
+    explicit HeadlessDevice(ScriptPlayer player) : mPlayer(std::move(player)) {}
+    void BeginPass() override { mPlayer.BeginPass(); }
+
+private:
+    ScriptPlayer mPlayer;
+};
+
+struct Running {
+    bool started = false;
+    std::unique_ptr<DeviceBackend> device;
+    VirtualClock clock;
+    std::string screenshotPath;
+};
+
+Running gRunning;
+
+}  // namespace
+
+bool StartDevice(const DeviceSettings& settings, std::string& error)
+{
+    StopDevice();
+    ConfigureDisplay(settings.display);
+    ResetWindowSystem();
+    if (settings.clock == ClockKind::Virtual) {
+        gRunning.clock = VirtualClock{};
+        SetCounterSource(&gRunning.clock);
+    } else {
+        SetCounterSource(nullptr);
+    }
+
+    const bool scripted = !settings.inputScript.empty() || !settings.script.empty();
+    if (settings.device == DeviceKind::Window) {
+        std::optional<ScriptPlayer> player;
+        if (scripted) player.emplace(settings.script);
+        gRunning.device = OpenWindowDevice(settings, std::move(player), error);
+        if (!gRunning.device) {
+            error = "NUBILO_DEVICE=window: " + error;
+            SetCounterSource(nullptr);
+            return false;
+        }
+    } else {
+        gRunning.device = std::make_unique<HeadlessDevice>(
+            ScriptPlayer(scripted ? settings.script : DemoScript(settings.display.cxWidth, settings.display.cyHeight)));
+    }
+    SetDeviceBackend(gRunning.device.get());
+    gRunning.screenshotPath = settings.screenshotPath;
+    gRunning.started = true;
+    return true;
+}
+
+void StopDevice()
+{
+    if (!gRunning.started) return;
+    if (!gRunning.screenshotPath.empty()) SaveScreenshot(gRunning.screenshotPath, "NUBILO_SCREENSHOT");
+    ResetWindowSystem();
+    SetDeviceBackend(nullptr);
+    SetPresentHook(nullptr, nullptr);
+    gRunning.device.reset();
+    SetCounterSource(nullptr);
+    gRunning = Running{};
+}
+
+}  // namespace nubilo::platform

@@ -1,0 +1,268 @@
+#include "platform/device_settings.h"
+
+#include "platform/window_device.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace nubilo::platform {
+namespace {
+
+constexpr std::size_t kMaxScriptBytes = 64u << 20;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) c = Lower(c);
+    return out;
+}
+
+// The value as the message shows it: bytes that would break the line are escaped.
+std::string Shown(std::string_view value)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool Fail(std::string& error, const char* name, std::string_view value, const std::string& reason)
+{
+    error = std::string(name) + "=" + Shown(value) + ": " + reason;
+    return false;
+}
+
+// Digits only, no sign; values past limit are reported as limit + 1.
+bool ParseNumber(std::string_view text, std::uint64_t limit, std::uint64_t& value)
+{
+    if (text.empty()) return false;
+    std::uint64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        if (v <= limit) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    value = v > limit ? limit + 1 : v;
+    return true;
+}
+
+bool ParseDevice(std::string_view value, DeviceKind& kind, std::string& error)
+{
+    const std::string v = LowerCase(value);
+    if (v == "headless") {
+        kind = DeviceKind::Headless;
+    } else if (v == "window") {
+        kind = DeviceKind::Window;
+    } else {
+        return Fail(error, "NUBILO_DEVICE", value, "must be headless or window");
+    }
+    return true;
+}
+
+bool ParseScreen(std::string_view value, std::uint32_t& width, std::uint32_t& height, std::string& error)
+{
+    const std::size_t x = value.find_first_of("xX");
+    std::uint64_t w = 0;
+    std::uint64_t h = 0;
+    const std::uint64_t big = 1'000'000'000;
+    if (x == std::string_view::npos || !ParseNumber(value.substr(0, x), big, w) ||
+        !ParseNumber(value.substr(x + 1), big, h))
+        return Fail(error, "NUBILO_SCREEN", value, "expected WIDTHxHEIGHT in pixels, e.g. 240x320");
+    if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
+        return Fail(error, "NUBILO_SCREEN", value, "each side must be 1 to " + std::to_string(kMaxScreenSide) + " pixels");
+    if (w * h > kMaxScreenPixels)
+        return Fail(error, "NUBILO_SCREEN", value, "at most " + std::to_string(kMaxScreenPixels) + " pixels");
+    width = static_cast<std::uint32_t>(w);
+    height = static_cast<std::uint32_t>(h);
+    return true;
+}
+
+// "rgb565", optionally followed by ",pitch=N" and ",landscape" in either order.
+bool ParsePixelFormat(std::string_view value, GXDisplayProperties& props, std::string& error)
+{
+    const char* name = "NUBILO_PIXEL_FORMAT";
+    const std::string v = LowerCase(value);
+    std::vector<std::string_view> parts;
+    for (std::string_view rest = v;;) {
+        const std::size_t comma = rest.find(',');
+        parts.push_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+
+    std::uint32_t bytes = 0;
+    std::uint32_t flags = 0;
+    if (parts[0] == "rgb565") {
+        bytes = 2, flags = kfDirect | kfDirect565;
+    } else if (parts[0] == "rgb555") {
+        bytes = 2, flags = kfDirect | kfDirect555;
+    } else if (parts[0] == "rgb888") {
+        bytes = 3, flags = kfDirect | kfDirect888;
+    } else if (parts[0] == "palette8") {
+        bytes = 1, flags = kfPalette;
+    } else {
+        return Fail(error, name, value, "unknown format \"" + Shown(parts[0]) + "\" (rgb565, rgb555, rgb888, palette8)");
+    }
+
+    bool landscape = false;
+    bool pitchGiven = false;
+    std::uint64_t pitch = 0;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string_view option = parts[i];
+        if (option == "landscape") {
+            if (landscape) return Fail(error, name, value, "landscape given twice");
+            landscape = true;
+        } else if (option.substr(0, 6) == "pitch=") {
+            if (pitchGiven) return Fail(error, name, value, "pitch given twice");
+            if (!ParseNumber(option.substr(6), kMaxRowPitch, pitch))
+                return Fail(error, name, value, "pitch must be a whole number of bytes");
+            pitchGiven = true;
+        } else {
+            return Fail(error, name, value, "unknown option \"" + Shown(option) + "\" (pitch=N, landscape)");
+        }
+    }
+
+    // A landscape display keeps the rows of its portrait panel: the pixel to the right is a
+    // panel row further on, the pixel below is one pixel back.
+    const std::uint64_t rowPixels = landscape ? props.cyHeight : props.cxWidth;
+    const std::uint64_t rows = landscape ? props.cxWidth : props.cyHeight;
+    const std::uint64_t packed = rowPixels * bytes;
+    if (!pitchGiven) pitch = packed;
+    if (pitch < packed || pitch > kMaxRowPitch)
+        return Fail(error, name, value,
+                    "pitch must be from " + std::to_string(packed) + " (a packed row) to " +
+                        std::to_string(kMaxRowPitch) + " bytes");
+    if (pitch * rows > kMaxFrameBufferBytes)
+        return Fail(error, name, value, "the frame buffer would be larger than 256 MiB");
+
+    props.cBPP = static_cast<std::int32_t>(bytes * 8);
+    props.ffFormat = flags | (landscape ? kfLandscape : 0u);
+    if (landscape) {
+        props.cbxPitch = static_cast<std::int32_t>(pitch);
+        props.cbyPitch = -static_cast<std::int32_t>(bytes);
+    } else {
+        props.cbxPitch = static_cast<std::int32_t>(bytes);
+        props.cbyPitch = static_cast<std::int32_t>(pitch);
+    }
+    return true;
+}
+
+bool ParseZoom(std::string_view value, int& zoom, std::string& error)
+{
+    std::uint64_t z = 0;
+    if (!ParseNumber(value, kMaxZoom, z) || z < 1 || z > static_cast<std::uint64_t>(kMaxZoom))
+        return Fail(error, "NUBILO_ZOOM", value, "must be a whole number from 1 to " + std::to_string(kMaxZoom));
+    zoom = static_cast<int>(z);
+    return true;
+}
+
+bool ParseClock(std::string_view value, ClockKind& clock, std::string& error)
+{
+    const std::string v = LowerCase(value);
+    if (v == "virtual") {
+        clock = ClockKind::Virtual;
+    } else if (v == "real") {
+        clock = ClockKind::Real;
+    } else {
+        return Fail(error, "NUBILO_CLOCK", value, "must be virtual or real");
+    }
+    return true;
+}
+
+bool ReadScript(const std::string& path, std::vector<ScriptCommand>& script, std::string& error)
+{
+    const char* name = "NUBILO_INPUT";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return Fail(error, name, path, std::string("cannot read the file: ") + std::strerror(errno));
+    std::string text;
+    char chunk[65536];
+    int readError = 0;
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        text.append(chunk, got);
+        if (text.size() > kMaxScriptBytes) break;
+        if (got < sizeof chunk) {
+            if (std::ferror(file)) readError = errno != 0 ? errno : EIO;
+            break;
+        }
+    }
+    std::fclose(file);
+    if (readError != 0) return Fail(error, name, path, std::string("cannot read the file: ") + std::strerror(readError));
+    if (text.size() > kMaxScriptBytes) return Fail(error, name, path, "the file is larger than 64 MiB");
+
+    ScriptParseError parseError;
+    if (!ParseInputScript(text, script, parseError)) {
+        // Located as compilers do, so editors can jump to the line.
+        error = std::string(name) + ": " + Shown(path) + ":" + std::to_string(parseError.line) + ": " + parseError.message;
+        return false;
+    }
+    return true;
+}
+
+bool EndsWithPng(std::string_view path)
+{
+    return path.size() > 4 && LowerCase(path.substr(path.size() - 4)) == ".png";
+}
+
+}  // namespace
+
+bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error, WindowProbe probe)
+{
+    settings = DeviceSettings{};
+    const auto get = [lookup](const char* name) -> std::string_view {
+        const char* value = lookup != nullptr ? lookup(name) : nullptr;
+        return value != nullptr ? std::string_view(value) : std::string_view();
+    };
+
+    const std::string_view device = get("NUBILO_DEVICE");
+    if (!device.empty() && !ParseDevice(device, settings.device, error)) return false;
+
+    if (const auto screen = get("NUBILO_SCREEN"); !screen.empty()) {
+        if (!ParseScreen(screen, settings.display.cxWidth, settings.display.cyHeight, error)) return false;
+    }
+    // The format's pitches follow the screen size, whether the format is given or not.
+    const std::string_view format = get("NUBILO_PIXEL_FORMAT");
+    if (!ParsePixelFormat(format.empty() ? std::string_view("rgb565") : format, settings.display, error))
+        return false;
+
+    if (const auto zoom = get("NUBILO_ZOOM"); !zoom.empty() && !ParseZoom(zoom, settings.zoom, error)) return false;
+
+    const std::string_view clock = get("NUBILO_CLOCK");
+    if (!clock.empty() && !ParseClock(clock, settings.clock, error)) return false;
+
+    if (const auto input = get("NUBILO_INPUT"); !input.empty()) {
+        settings.inputScript = std::string(input);
+        if (!ReadScript(settings.inputScript, settings.script, error)) return false;
+    }
+
+    if (const auto shot = get("NUBILO_SCREENSHOT"); !shot.empty()) {
+        if (!EndsWithPng(shot)) return Fail(error, "NUBILO_SCREENSHOT", shot, "the file name must end in .png");
+        settings.screenshotPath = std::string(shot);
+    }
+
+    // Asked last: opening a video driver is the slowest test, and only the default needs it.
+    if (device.empty()) {
+        const bool displayNamed = !get("DISPLAY").empty() || !get("WAYLAND_DISPLAY").empty();
+        settings.device = displayNamed && probe != nullptr && probe() ? DeviceKind::Window : DeviceKind::Headless;
+    }
+    if (clock.empty()) settings.clock = settings.device == DeviceKind::Window ? ClockKind::Real : ClockKind::Virtual;
+    return true;
+}
+
+bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error)
+{
+    return LoadDeviceSettings(lookup, settings, error, &CanOpenWindowDevice);
+}
+
+}  // namespace nubilo::platform

@@ -1,0 +1,261 @@
+#include "platform/input_script.h"
+
+#include "platform/win_api.h"
+
+#include <limits>
+
+namespace nubilo::platform {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string_view> Split(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !IsBlank(text[i])) ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix)
+{
+    return text.size() > suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// Quotes a word for an error message; bytes that would break the one-line message are escaped.
+std::string Quoted(std::string_view word)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '"' || c == '\\') {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+bool ParseCount(std::string_view word, std::uint64_t& value)
+{
+    if (word.empty()) return false;
+    std::uint64_t v = 0;
+    for (const char c : word) {
+        if (c < '0' || c > '9') return false;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (v > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+bool ParseCoordinate(std::string_view word, std::int32_t& value)
+{
+    bool negative = false;
+    if (!word.empty() && (word.front() == '-' || word.front() == '+')) {
+        negative = word.front() == '-';
+        word.remove_prefix(1);
+    }
+    std::uint64_t magnitude = 0;
+    if (!ParseCount(word, magnitude)) return false;
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    if (magnitude > limit) return false;
+    value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                     : static_cast<std::int32_t>(magnitude);
+    return true;
+}
+
+// "ctrl+shift+q": modifiers, then one key.
+bool ParseKey(std::string_view spec, WORD& key, BYTE& modifiers, std::string& reason)
+{
+    modifiers = 0;
+    for (;;) {
+        const std::size_t plus = spec.find('+');
+        if (plus == std::string_view::npos) break;
+        const std::string_view name = spec.substr(0, plus);
+        BYTE bit = 0;
+        if (EqualsNoCase(name, "ctrl") || EqualsNoCase(name, "control"))
+            bit = FCONTROL;
+        else if (EqualsNoCase(name, "shift"))
+            bit = FSHIFT;
+        else if (EqualsNoCase(name, "alt"))
+            bit = FALT;
+        else {
+            reason = "unknown modifier " + Quoted(name) + " (ctrl, shift, alt)";
+            return false;
+        }
+        if ((modifiers & bit) != 0) {
+            reason = "modifier " + Quoted(name) + " given twice";
+            return false;
+        }
+        modifiers |= bit;
+        spec.remove_prefix(plus + 1);
+    }
+    if (spec.size() == 1) {
+        const char c = Lower(spec.front());
+        if (c >= 'a' && c <= 'z') {
+            key = static_cast<WORD>('A' + (c - 'a'));
+            return true;
+        }
+        if (c >= '0' && c <= '9') {
+            key = static_cast<WORD>(c);
+            return true;
+        }
+    }
+    if (spec.size() >= 2 && spec.size() <= 3 && Lower(spec.front()) == 'f') {
+        std::uint64_t n = 0;
+        if (ParseCount(spec.substr(1), n) && n >= 1 && n <= 12 && spec[1] != '0') {
+            key = static_cast<WORD>(VK_F1 + (n - 1));
+            return true;
+        }
+    }
+    if (EqualsNoCase(spec, "escape") || EqualsNoCase(spec, "esc")) {
+        key = VK_ESCAPE;
+        return true;
+    }
+    if (EqualsNoCase(spec, "return") || EqualsNoCase(spec, "enter")) {
+        key = VK_RETURN;
+        return true;
+    }
+    if (EqualsNoCase(spec, "space")) {
+        key = VK_SPACE;
+        return true;
+    }
+    reason = "unknown key " + Quoted(spec) + " (a-z, 0-9, f1-f12, escape, return, space)";
+    return false;
+}
+
+// One line without its end; false with a reason when it is malformed. A line that holds no
+// command leaves has false.
+bool ParseLine(std::string_view line, ScriptCommand& command, bool& has, std::string& reason)
+{
+    has = false;
+    line = Trim(line);
+    if (line.empty() || line.front() == '#') return true;
+
+    std::size_t end = 0;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    const std::string_view name = line.substr(0, end);
+    const std::string_view rest = Trim(line.substr(end));
+    const std::vector<std::string_view> args = Split(rest);
+
+    if (name == "wait") {
+        if (args.size() != 1 || !ParseCount(args[0], command.passes)) {
+            reason = "wait needs one whole number of passes, e.g. \"wait 30\"";
+            return false;
+        }
+        command.kind = ScriptCommandKind::Wait;
+    } else if (name == "down" || name == "move" || name == "up") {
+        if (args.size() != 2) {
+            reason = std::string(name) + " needs X Y in display pixels, e.g. \"" + std::string(name) + " 120 160\"";
+            return false;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (!ParseCoordinate(args[static_cast<std::size_t>(i)], i == 0 ? command.x : command.y)) {
+                reason = "bad pixel coordinate " + Quoted(args[static_cast<std::size_t>(i)]);
+                return false;
+            }
+        }
+        command.kind = name == "down"   ? ScriptCommandKind::PenDown
+                       : name == "move" ? ScriptCommandKind::PenMove
+                                        : ScriptCommandKind::PenUp;
+    } else if (name == "key") {
+        if (args.size() != 1) {
+            reason = "key needs one key, e.g. \"key ctrl+q\"";
+            return false;
+        }
+        if (!ParseKey(args[0], command.virtualKey, command.modifiers, reason)) return false;
+        command.kind = ScriptCommandKind::Key;
+    } else if (name == "activate") {
+        if (args.size() != 1 || (args[0] != "0" && args[0] != "1")) {
+            reason = "activate needs 0 or 1";
+            return false;
+        }
+        command.kind = ScriptCommandKind::Activate;
+        command.active = args[0] == "1";
+    } else if (name == "close") {
+        if (!args.empty()) {
+            reason = "close takes nothing after it";
+            return false;
+        }
+        command.kind = ScriptCommandKind::Close;
+    } else if (name == "screenshot" || name == "capture") {
+        // The rest of the line is the file name, so names may hold blanks.
+        const bool screenshot = name == "screenshot";
+        const char* suffix = screenshot ? ".png" : ".tga";
+        if (!EndsWithNoCase(rest, suffix)) {
+            reason = std::string(name) + " needs a file name ending in " + suffix;
+            return false;
+        }
+        for (const char c : rest) {
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+                reason = "control character in file name " + Quoted(rest);
+                return false;
+            }
+        }
+        command.kind = screenshot ? ScriptCommandKind::Screenshot : ScriptCommandKind::Capture;
+        command.path = std::string(rest);
+    } else {
+        reason = "unknown command " + Quoted(name) +
+                 " (wait, down, move, up, key, activate, close, screenshot, capture)";
+        return false;
+    }
+    has = true;
+    return true;
+}
+
+}  // namespace
+
+bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>& commands, ScriptParseError& error)
+{
+    commands.clear();
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+        ScriptCommand command;
+        command.line = lineNumber;
+        bool has = false;
+        std::string reason;
+        if (!ParseLine(line, command, has, reason)) {
+            error.line = lineNumber;
+            error.message = std::move(reason);
+            return false;
+        }
+        if (has) commands.push_back(std::move(command));
+    }
+    return true;
+}
+
+}  // namespace nubilo::platform

@@ -1,0 +1,98 @@
+#include "platform/png_writer.h"
+
+#include "platform/display_device.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <png.h>
+#include <vector>
+
+namespace nubilo::platform {
+namespace {
+
+// One pixel as 8-bit RGB, by the display's format. Only RGB565 is ever drawn; the others are
+// read plainly so a picture of an undriven display still comes out.
+void ReadPixel(const GXDisplayProperties& props, const std::uint8_t* p, std::uint8_t* rgb)
+{
+    if (props.cBPP == 16) {
+        const std::uint16_t v = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+        if ((props.ffFormat & kfDirect565) == 0 && (props.ffFormat & kfDirect555) != 0) {
+            const unsigned r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
+            rgb[0] = static_cast<std::uint8_t>((r << 3) | (r >> 2));
+            rgb[1] = static_cast<std::uint8_t>((g << 3) | (g >> 2));
+            rgb[2] = static_cast<std::uint8_t>((b << 3) | (b >> 2));
+            return;
+        }
+        const auto c = ExpandRgb565(v);
+        rgb[0] = c[0], rgb[1] = c[1], rgb[2] = c[2];
+    } else if (props.cBPP == 24 || props.cBPP == 32) {
+        rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0];
+    } else {
+        rgb[0] = rgb[1] = rgb[2] = p[0];  // no palette to look in: the index as grey
+    }
+}
+
+}  // namespace
+
+bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, std::span<const std::uint8_t> buffer,
+                     std::size_t origin, std::string& error)
+{
+    const std::size_t w = props.cxWidth;
+    const std::size_t h = props.cyHeight;
+    const std::int64_t bytesPerPixel = props.cBPP > 0 ? (props.cBPP + 7) / 8 : 1;
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF / 3) {
+        error = "cannot write " + path + ": the display has no pixels";
+        return false;
+    }
+    // Every pixel read must lie inside the buffer, whatever the pitches.
+    const auto offset = [&](std::size_t x, std::size_t y) {
+        return static_cast<std::int64_t>(origin) + static_cast<std::int64_t>(y) * props.cbyPitch +
+               static_cast<std::int64_t>(x) * props.cbxPitch;
+    };
+    const std::int64_t corners[] = {offset(0, 0), offset(w - 1, 0), offset(0, h - 1), offset(w - 1, h - 1)};
+    for (const std::int64_t c : corners) {
+        if (c < 0 || c + bytesPerPixel > static_cast<std::int64_t>(buffer.size())) {
+            error = "cannot write " + path + ": the frame buffer does not hold the display";
+            return false;
+        }
+    }
+
+    std::vector<std::uint8_t> rgb(w * h * 3);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x)
+            ReadPixel(props, buffer.data() + offset(x, y), &rgb[(y * w + x) * 3]);
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
+    const std::string message = image.message;
+    png_image_free(&image);
+    const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written) {
+        error = "cannot write " + path + ": " + message;
+        return false;
+    }
+    if (!flushed || !closed) {
+        error = "cannot write " + path + ": " + std::strerror(flushed ? errno : flushError);
+        return false;
+    }
+    return true;
+}
+
+bool WriteFrameBufferPng(const std::string& path, std::string& error)
+{
+    return WriteDisplayPng(path, DisplayProperties(), FrameBufferBytes(), FrameBufferOrigin(), error);
+}
+
+}  // namespace nubilo::platform

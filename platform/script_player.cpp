@@ -1,0 +1,126 @@
+#include "platform/script_player.h"
+
+#include "platform/capture_request.h"
+#include "platform/device_backend.h"
+#include "platform/png_writer.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace nubilo::platform {
+
+void ScriptPlayer::BeginPass()
+{
+    if (mWaiting > 0) {
+        --mWaiting;
+        return;
+    }
+    if (mNext == mCommands.size()) {
+        // Noticed a pass after the last line, so that line's effect gets its step.
+        if (!mClosed) QueueInput(WM_CLOSE, 0, 0);
+        mClosed = true;
+        return;
+    }
+    while (mNext < mCommands.size()) {
+        const ScriptCommand& command = mCommands[mNext++];
+        if (command.kind == ScriptCommandKind::Wait) {
+            if (command.passes == 0) continue;
+            mWaiting = command.passes - 1;  // this pass is the first of them
+            return;
+        }
+        Play(command);
+    }
+}
+
+void ScriptPlayer::Play(const ScriptCommand& command)
+{
+    switch (command.kind) {
+    case ScriptCommandKind::Wait: break;
+    case ScriptCommandKind::PenDown: QueuePen(WM_LBUTTONDOWN, command.x, command.y); break;
+    case ScriptCommandKind::PenMove: QueuePen(WM_MOUSEMOVE, command.x, command.y); break;
+    case ScriptCommandKind::PenUp: QueuePen(WM_LBUTTONUP, command.x, command.y); break;
+    case ScriptCommandKind::Key:
+        QueueInput(WM_KEYDOWN, command.virtualKey, 1, command.modifiers);
+        QueueInput(WM_KEYUP, command.virtualKey, static_cast<LPARAM>(0xC0000001u), command.modifiers);
+        break;
+    case ScriptCommandKind::Activate:
+        if (command.active) {
+            QueueInput(WM_ACTIVATE, WA_ACTIVE, 0);
+            QueueInput(WM_SETFOCUS, 0, 0);
+        } else {
+            QueueInput(WM_ACTIVATE, WA_INACTIVE, 0);
+            QueueInput(WM_KILLFOCUS, 0, 0);
+        }
+        break;
+    case ScriptCommandKind::Close: QueueInput(WM_CLOSE, 0, 0); break;
+    case ScriptCommandKind::Screenshot: {
+        const std::string path = command.path;
+        QueueDeviceAction([path] { SaveScreenshot(path, "screenshot"); });
+        break;
+    }
+    case ScriptCommandKind::Capture: {
+        const std::string path = command.path;
+        QueueDeviceAction([path] { RequestCapture(path.c_str()); });
+        break;
+    }
+    }
+}
+
+void SaveScreenshot(const std::string& path, const char* what)
+{
+    std::string error;
+    if (!WriteFrameBufferPng(path, error)) std::fprintf(stderr, "nubilo: %s: %s\n", what, error.c_str());
+}
+
+std::vector<ScriptCommand> DemoScript(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<ScriptCommand> script;
+    const auto w = static_cast<double>(width);
+    const auto h = static_cast<double>(height);
+    const auto wait = [&](std::uint64_t passes) {
+        ScriptCommand c;
+        c.kind = ScriptCommandKind::Wait;
+        c.passes = passes;
+        script.push_back(c);
+    };
+    const auto pen = [&](ScriptCommandKind kind, double x, double y) {
+        ScriptCommand c;
+        c.kind = kind;
+        c.x = static_cast<std::int32_t>(x);
+        c.y = static_cast<std::int32_t>(y);
+        script.push_back(c);
+    };
+    wait(30);
+    // A line across the upper third.
+    pen(ScriptCommandKind::PenDown, w * 0.2, h * 0.3);
+    for (int i = 1; i <= 15; ++i) {
+        wait(2);
+        pen(ScriptCommandKind::PenMove, w * (0.2 + 0.04 * i), h * 0.3);
+    }
+    pen(ScriptCommandKind::PenUp, w * 0.8, h * 0.3);
+    wait(40);
+    // A circle in the lower half.
+    const double radius = (w < h ? w : h) * 0.2;
+    pen(ScriptCommandKind::PenDown, w * 0.5 + radius, h * 0.65);
+    for (int i = 1; i <= 24; ++i) {
+        wait(2);
+        const double a = 6.283185307179586 * i / 24;
+        pen(ScriptCommandKind::PenMove, w * 0.5 + radius * std::cos(a), h * 0.65 + radius * std::sin(a));
+    }
+    pen(ScriptCommandKind::PenUp, w * 0.5 + radius, h * 0.65);
+    wait(40);
+    // A long press, then a diagonal stroke from it.
+    pen(ScriptCommandKind::PenDown, w * 0.25, h * 0.85);
+    wait(30);
+    for (int i = 1; i <= 10; ++i) {
+        wait(2);
+        pen(ScriptCommandKind::PenMove, w * (0.25 + 0.05 * i), h * (0.85 - 0.04 * i));
+    }
+    pen(ScriptCommandKind::PenUp, w * 0.75, h * 0.45);
+    wait(60);
+    // The exit button: x > width - 16, y < 16.
+    pen(ScriptCommandKind::PenDown, width > 8 ? w - 8 : w - 1, height > 8 ? 8 : h - 1);
+    return script;
+}
+
+}  // namespace nubilo::platform

@@ -1,0 +1,41 @@
+// Plays an input script into the message queue, pass by pass. A pass takes the lines that are
+// due, in order, up to and including the next "wait N", which then keeps the next N passes (that
+// one included) from taking any. So "wait 100" first lets 100 passes (100 steps) go by, and the
+// lines after it are seen in pass 101, before its step. The first pass that finds the script
+// used up asks the window to close, once.
+#pragma once
+
+#include "platform/input_script.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace nubilo::platform {
+
+class ScriptPlayer {
+public:
+    ScriptPlayer() = default;
+    explicit ScriptPlayer(std::vector<ScriptCommand> commands) : mCommands(std::move(commands)) {}
+
+    // Called at the start of each pass; queues the messages and device work of the due lines.
+    void BeginPass();
+
+    bool Finished() const { return mClosed; }
+
+private:
+    void Play(const ScriptCommand& command);
+
+    std::vector<ScriptCommand> mCommands;
+    std::size_t mNext = 0;
+    std::uint64_t mWaiting = 0;
+    bool mClosed = false;
+};
+
+// The built-in demo for a display of this size: a few pen strokes over a few hundred steps, then
+// a tap on the exit button in the top-right corner.
+std::vector<ScriptCommand> DemoScript(std::uint32_t width, std::uint32_t height);
+
+// The screenshot a script line or the end of the run asks for; a failure is one line on stderr.
+void SaveScreenshot(const std::string& path, const char* what);
+
+}  // namespace nubilo::platform

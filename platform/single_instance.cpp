@@ -1,0 +1,231 @@
+#include "platform/single_instance.h"
+
+#include "platform/wide_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace nubilo::platform {
+namespace {
+
+struct Held {
+    int lockFd = -1;
+    int socketFd = -1;
+    std::string socketPath;
+};
+
+Held gHeld;
+bool gWarned = false;
+
+// Class names become file names: safe bytes stay, the rest is hex-escaped; a very long name is
+// shortened to a hash so the socket path stays short.
+std::string FileStem(std::u16string_view className)
+{
+    const std::string utf8 = Utf16ToUtf8(className);
+    std::string stem = "nubilo-";
+    static const char kHex[] = "0123456789abcdef";
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '_') {
+            stem += c;
+        } else {
+            stem += '%';
+            stem += kHex[b >> 4];
+            stem += kHex[b & 0xF];
+        }
+    }
+    if (stem.size() > 48) {
+        std::uint64_t hash = 1469598103934665603ull;
+        for (const char c : utf8) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        char text[40];
+        std::snprintf(text, sizeof text, "nubilo-%016llx", static_cast<unsigned long long>(hash));
+        stem = text;
+    }
+    return stem;
+}
+
+bool Paths(std::u16string_view className, std::string& lockPath, std::string& socketPath, bool warn)
+{
+    std::string dir;
+    std::string error;
+    if (!InstanceDirectory(dir, error)) {
+        if (warn && !gWarned) {
+            gWarned = true;
+            std::fprintf(stderr, "nubilo: no single-instance check: %s\n", error.c_str());
+        }
+        return false;
+    }
+    const std::string stem = dir + "/" + FileStem(className);
+    lockPath = stem + ".lock";
+    socketPath = stem + ".sock";
+    return true;
+}
+
+bool SocketAddress(const std::string& path, sockaddr_un& address)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.size() + 1 > sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+bool InstanceDirectory(const char* xdgRuntimeDir, const char* tmpBase, uid_t uid, std::string& dir, std::string& error)
+{
+    struct stat info{};
+    if (xdgRuntimeDir != nullptr && xdgRuntimeDir[0] != 0) {
+        dir = xdgRuntimeDir;
+        if (stat(dir.c_str(), &info) != 0) {
+            error = "XDG_RUNTIME_DIR " + dir + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            error = "XDG_RUNTIME_DIR " + dir + " is not a folder";
+            return false;
+        }
+        if (info.st_uid != uid) {
+            error = "XDG_RUNTIME_DIR " + dir + " belongs to another user";
+            return false;
+        }
+        return true;
+    }
+    dir = std::string(tmpBase != nullptr ? tmpBase : "/tmp") + "/nubilo-" + std::to_string(uid);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = dir + ": " + std::strerror(errno);
+        return false;
+    }
+    // Not followed: a link planted in a shared folder must not lead us elsewhere.
+    if (lstat(dir.c_str(), &info) != 0) {
+        error = dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error = dir + " is not a folder";
+        return false;
+    }
+    if (info.st_uid != uid) {
+        error = dir + " belongs to another user";
+        return false;
+    }
+    if ((info.st_mode & 077) != 0) {
+        error = dir + " is open to other users (mode " + std::to_string((info.st_mode >> 6) & 7) +
+                std::to_string((info.st_mode >> 3) & 7) + std::to_string(info.st_mode & 7) + ", needs 700)";
+        return false;
+    }
+    return true;
+}
+
+bool InstanceDirectory(std::string& dir, std::string& error)
+{
+    return InstanceDirectory(std::getenv("XDG_RUNTIME_DIR"), "/tmp", getuid(), dir, error);
+}
+
+bool IsInstanceRunningElsewhere(std::u16string_view className)
+{
+    std::string lockPath;
+    std::string socketPath;
+    if (!Paths(className, lockPath, socketPath, false)) return false;
+    const int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool held = false;
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0)
+        held = errno == EWOULDBLOCK;
+    else
+        flock(fd, LOCK_UN);
+    close(fd);
+    return held;
+}
+
+InstanceClaim AcquireInstance(std::u16string_view className)
+{
+    ReleaseInstance();
+    std::string lockPath;
+    std::string socketPath;
+    if (!Paths(className, lockPath, socketPath, true)) return InstanceClaim::Unavailable;
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (!gWarned) {
+            gWarned = true;
+            std::fprintf(stderr, "nubilo: no single-instance check: %s: %s\n", lockPath.c_str(), std::strerror(errno));
+        }
+        return InstanceClaim::Unavailable;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        close(fd);
+        return held ? InstanceClaim::HeldElsewhere : InstanceClaim::Unavailable;
+    }
+    gHeld.lockFd = fd;
+    // For a person looking at the folder: who holds it.
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) == 0 && write(fd, pid.data(), pid.size()) < 0) {
+        // The lock itself is what counts.
+    }
+
+    sockaddr_un address{};
+    // Without the socket (too long a path) there are no requests, but still one instance.
+    if (!SocketAddress(socketPath, address)) return InstanceClaim::Taken;
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0) return InstanceClaim::Taken;
+    // Whatever socket is there was left by an instance that is gone: the lock is ours.
+    unlink(socketPath.c_str());
+    if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(s, 8) != 0) {
+        close(s);
+        return InstanceClaim::Taken;
+    }
+    gHeld.socketFd = s;
+    gHeld.socketPath = socketPath;
+    return InstanceClaim::Taken;
+}
+
+void ReleaseInstance()
+{
+    if (gHeld.socketFd >= 0) {
+        close(gHeld.socketFd);
+        unlink(gHeld.socketPath.c_str());
+    }
+    // Closing the descriptor drops the lock; the file stays so nobody races on its creation.
+    if (gHeld.lockFd >= 0) close(gHeld.lockFd);
+    gHeld = Held{};
+}
+
+bool TakeRaiseRequests()
+{
+    if (gHeld.socketFd < 0) return false;
+    bool raise = false;
+    for (;;) {
+        const int c = accept4(gHeld.socketFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) break;
+        // A connection is the request; only this user's processes count.
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (getsockopt(c, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid()) raise = true;
+        close(c);
+    }
+    return raise;
+}
+
+bool AskInstanceToRaise(std::u16string_view className)
+{
+    std::string lockPath;
+    std::string socketPath;
+    sockaddr_un address{};
+    if (!Paths(className, lockPath, socketPath, false) || !SocketAddress(socketPath, address)) return false;
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    const bool sent = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(s);
+    return sent;
+}
+
+}  // namespace nubilo::platform

@@ -1,0 +1,41 @@
+// One running instance per user and window class, across processes: a lock file (flock) held
+// while the window exists, beside a local socket on which the holder takes requests to come to
+// the front. Both live in $XDG_RUNTIME_DIR, or /tmp/nubilo-$UID when that is unset. The kernel
+// drops the lock of a process that dies, so a crashed instance never blocks the next start.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace nubilo::platform {
+
+// The folder for lock and socket: xdgRuntimeDir when set (it must be a folder of this user),
+// else tmpBase/nubilo-UID, created 0700, refused when it belongs to someone else or others
+// may enter it. False with a one-line reason when it cannot be used.
+bool InstanceDirectory(const char* xdgRuntimeDir, const char* tmpBase, uid_t uid, std::string& dir,
+                       std::string& error);
+
+// The folder for this process's environment and user.
+bool InstanceDirectory(std::string& dir, std::string& error);
+
+// True when another live process holds the lock of this class.
+bool IsInstanceRunningElsewhere(std::u16string_view className);
+
+// Takes the lock of this class and opens the socket. HeldElsewhere when another live process
+// has it; Unavailable when the folder or the lock file cannot be used (the reason then goes to
+// stderr once), and the program runs without the check.
+enum class InstanceClaim { Taken, HeldElsewhere, Unavailable };
+InstanceClaim AcquireInstance(std::u16string_view className);
+
+// Closes the socket and gives up the lock; the lock file stays for the next start.
+void ReleaseInstance();
+
+// Takes every waiting request from other instances without blocking; true when one asked to
+// come to the front.
+bool TakeRaiseRequests();
+
+// Asks the holder of this class's lock to come to the front.
+bool AskInstanceToRaise(std::u16string_view className);
+
+}  // namespace nubilo::platform

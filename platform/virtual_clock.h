@@ -1,0 +1,29 @@
+// The headless device's counter: every reading after the first is one step and one tick later,
+// so each pass of the frame loop (one reading) finds a step due, whatever the host's speed.
+#pragma once
+
+#include "platform/counter.h"
+
+namespace nubilo::platform {
+
+class VirtualClock final : public CounterSource {
+public:
+    // Ticks of 1/4096 ms: a step of 136/4096 s is 136,000 ticks exactly, and each reading adds
+    // one more so the elapsed time, in single precision, is strictly more than a step.
+    static constexpr std::int64_t kFrequency = 4'096'000;
+    static constexpr std::int64_t kAdvance = 136'001;
+
+    std::int64_t Read() override
+    {
+        if (mStarted) mNow += kAdvance;
+        mStarted = true;
+        return mNow;
+    }
+    std::int64_t Frequency() override { return kFrequency; }
+
+private:
+    std::int64_t mNow = 0;
+    bool mStarted = false;
+};
+
+}  // namespace nubilo::platform

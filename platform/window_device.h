@@ -1,0 +1,23 @@
+// The window device: the frame buffer shown in an SDL window at an integer zoom, the mouse as
+// the pen, keys, focus and closing as the window's messages.
+#pragma once
+
+#include "platform/device_backend.h"
+#include "platform/device_settings.h"
+#include "platform/script_player.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nubilo::platform {
+
+// True when SDL can open a video driver here (a display server answers).
+bool CanOpenWindowDevice();
+
+// Opens the video system; the window comes with CreateWindowExW. A script, when given, is
+// played as on the headless device. nullptr with a reason when no window can be opened.
+std::unique_ptr<DeviceBackend> OpenWindowDevice(const DeviceSettings& settings, std::optional<ScriptPlayer> script,
+                                                std::string& error);
+
+}  // namespace nubilo::platform
