@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,7 +39,9 @@ int cFileLoader::Load(const char* fileName)
     }
 
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (file == nullptr) {
+    // The runtime here opens a directory for reading too; it is no more a file than a missing one.
+    struct stat status {};
+    if (file == nullptr || (fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode))) {
         LogMessage("File not found %s\n", fileName);
         return 0;
     }

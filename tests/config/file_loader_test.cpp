@@ -311,4 +311,15 @@ TEST(FileLoader, ShortReadIsAnErrorNotADocument)
     EXPECT_TRUE(calls.empty());
 }
 
+TEST(FileLoader, DirectoryOfThatNameIsNotFound)
+{
+    FakeExecutableDir dir;
+    std::filesystem::create_directory(dir.Path() / kConfigName);
+    Calls calls;
+    Recorder loader("L", calls);
+    EXPECT_EQ(loader.Load(kConfigName), 0);
+    EXPECT_EQ(dir.Lines(), std::vector<std::string>{"File not found Nubilo_Config.txt\n"});
+    EXPECT_TRUE(calls.empty());
+}
+
 }  // namespace
