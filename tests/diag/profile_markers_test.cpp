@@ -28,7 +28,8 @@ TEST(ProfileMarkers, FrameLoopPrintsTheTableEvery300FramesAndAtExit)
     for (int i = 0; i < 299; ++i) frame();
     EXPECT_TRUE(output.calls.empty());
     frame();
-    const std::vector<std::string> table = {"==== Timing stats ====\n", "Update\t0.004000\n", "======================\n"};
+    const std::vector<std::string> table = {"==== Timing stats ====\n", "Update\t0.004000\n",
+                                            "======================\n"};
     EXPECT_EQ(output.calls, table);
 
     output.calls.clear();
