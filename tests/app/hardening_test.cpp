@@ -181,7 +181,7 @@ TEST_P(DisplaySizes, RunDrawAndReport)
     const DisplayCase& c = GetParam();
     ScratchDir dir;
     // The pen on the exit button's last pixel, or the display's corner where it is smaller.
-    const std::string script = "wait 3\ndown " + std::to_string(c.width - 1) + " 0\n";
+    const std::string script = "wait 3\ndown " + std::to_string(c.width - 1) + " 0\nwait 20\nclose\n";
     dir.Write("input.txt", std::string("wait 3\nscreenshot shot.png\n") + script);
     const auto result = RunProgram(
         {dir.Path(), {}, {{"NUBILO_SCREEN", c.screen}, {"NUBILO_INPUT", (dir / "input.txt").string()}}});

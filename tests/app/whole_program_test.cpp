@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,27 +17,57 @@ using nubilo::test::ProgramOptions;
 using nubilo::test::RunProgram;
 using nubilo::test::ScratchDir;
 
-// The report with the run's own figures masked.
-const std::regex kReportShape(
-    "== Run info ==\r\n"
-    "Version    : 1, 0, 0, 2\r\n"
-    "Num Frames : [0-9]+\r\n"
-    "Total time : [0-9]+\\.[0-9]{6}\r\n"
-    "FPS        : [0-9]+\\.[0-9]{6}\r\n"
-    "== Device info ==\r\n"
-    "Bit depth  : 16\r\n"
-    "Pitch X    : 2\r\n"
-    "Pitch Y    : 480\r\n"
-    "Width      : 240\r\n"
-    "Height     : 320\r\n"
-    "Flags      : kfDirect kfDirect565 \r\n"
-    "Raw flags  : a0");
+// The report's lines with the run's own figures left out: those lines must start with the text
+// given and go on with a number (fixed point with six decimals where fixed is set).
+struct ReportLine {
+    const char* text;
+    bool figure;
+    bool fixed;
+};
+constexpr ReportLine kReportShape[] = {
+    {"== Run info ==", false, false},       {"Version    : 1, 0, 0, 2", false, false},
+    {"Num Frames : ", true, false},         {"Total time : ", true, true},
+    {"FPS        : ", true, true},          {"== Device info ==", false, false},
+    {"Bit depth  : 16", false, false},      {"Pitch X    : 2", false, false},
+    {"Pitch Y    : 480", false, false},     {"Width      : 240", false, false},
+    {"Height     : 320", false, false},     {"Flags      : kfDirect kfDirect565 ", false, false},
+    {"Raw flags  : a0", false, false},
+};
+
+bool IsFigure(const std::string& text, bool fixed)
+{
+    const auto dot = text.find('.');
+    const std::string whole = fixed ? text.substr(0, dot) : text;
+    if (whole.empty() || whole.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (!fixed) return true;
+    return dot != std::string::npos && text.size() - dot - 1 == 6 &&
+           text.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+}
+
+// Lines are separated by CR LF, and the last one has no line end.
+::testing::AssertionResult HasReportShape(const std::string& report)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < std::size(kReportShape); ++i) {
+        const bool last = i + 1 == std::size(kReportShape);
+        const std::size_t end = last ? report.size() : report.find("\r\n", start);
+        if (end == std::string::npos) return ::testing::AssertionFailure() << "line " << i + 1 << " missing:\n" << report;
+        const std::string line = report.substr(start, end - start);
+        const ReportLine& want = kReportShape[i];
+        const bool ok = want.figure ? line.rfind(want.text, 0) == 0 &&
+                                          IsFigure(line.substr(std::strlen(want.text)), want.fixed)
+                                    : line == want.text;
+        if (!ok) return ::testing::AssertionFailure() << "line " << i + 1 << " is \"" << line << "\"";
+        start = end + 2;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 int ReportedFrames(const std::string& report)
 {
-    std::smatch m;
-    static const std::regex frames("Num Frames : ([0-9]+)\r\n");
-    return std::regex_search(report, m, frames) ? std::stoi(m[1]) : -1;
+    const std::string label = "Num Frames : ";
+    const auto at = report.find(label);
+    return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + label.size());
 }
 
 struct RunCase {
@@ -60,7 +92,7 @@ TEST_P(WholeProgram, EndsWithReportAndAboutBox)
     const auto result = RunProgram(options);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string report = dir.Read("RunInfo.txt");
-    EXPECT_TRUE(std::regex_match(report, kReportShape)) << report;
+    EXPECT_TRUE(HasReportShape(report));
     if (c.expectedFrames < 0)
         EXPECT_GT(ReportedFrames(report), 0);
     else

@@ -21,11 +21,24 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove --window "$win" $((100 + i * 20)) $((200 + i * 10)); sleep 0.05; done
   xdotool mouseup 1
   sleep 1
-  xdotool windowactivate --sync "$win" 2>/dev/null || true
-  xdotool key --window "$win" ctrl+q
-  about=$(timeout 20 xdotool search --sync --name "^Nubilo ver" | head -n 1)
+  # No window manager runs: keys go to the window under the pointer.
+  xdotool mousemove --window "$win" 5 300 key ctrl+q
+  # The about box: press its OK button (centred under the text) with the mouse.
+  about=""
+  for i in $(seq 1 100); do
+    about=$(xwininfo -root -tree | sed -n "s/^ *\(0x[0-9a-f]*\) \"Nubilo ver .*/\1/p" | head -n 1)
+    [ -n "$about" ] && break
+    sleep 0.1
+  done
+  [ -n "$about" ] || { echo "window_smoke: no about box" >&2; kill $pid; exit 1; }
   sleep 0.5
-  xdotool key --window "$about" Return || true
+  width=$(xwininfo -id "$about" | sed -n "s/^ *Width: //p")
+  height=$(xwininfo -id "$about" | sed -n "s/^ *Height: //p")
+  for y in $(seq $((height / 2)) 5 $((height - 5))); do
+    kill -0 $pid 2>/dev/null || break
+    xdotool mousemove --window "$about" $((width / 2)) "$y" click 1 2>/dev/null || true
+    sleep 0.3
+  done
   for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   if kill -0 $pid 2>/dev/null; then
     echo "window_smoke: program still running after the about box" >&2
