@@ -45,7 +45,7 @@ void cHeatEffect::Init()
         mColourImageStorage.reset(new (std::nothrow) RGB565[count]);
         mHeatStorage[0].reset(new (std::nothrow) Fixed12[count]());
         mHeatStorage[1].reset(new (std::nothrow) Fixed12[count]());
-        mFilterRow.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(gridWidth)]);
+        mFilterRow.reset(new (std::nothrow) std::uint32_t[FilterScratchSize(static_cast<std::uint32_t>(gridWidth))]);
         allocated = mColourImageStorage && mHeatStorage[0] && mHeatStorage[1] && mFilterRow;
     }
     if (allocated) {
@@ -77,7 +77,11 @@ void cHeatEffect::Update(Fixed12 step)
         Fixed12* dst = mHeat[1 - mCurrentBuffer];
         if (mStylusDown) {
             // Greater than, not greater or equal: the hit area is the button's right 15 columns.
-            if (mStylusX > gDisplayProps.cxWidth - 16u && mStylusY < 16u) mQuitRequested = true;
+            // Signed and widened, so on a display narrower than the button (where it is clipped)
+            // the whole width is the hit area rather than none of it.
+            if (static_cast<std::int64_t>(mStylusX) > static_cast<std::int64_t>(gDisplayProps.cxWidth) - 16 &&
+                mStylusY < 16u)
+                mQuitRequested = true;
             // The pen position is used unchanged as the grid cell, one up and left of the pixel
             // under the pen; a position beyond the grid writes nothing.
             if (mStylusX < mGridWidth && mStylusY < mGridHeight)
