@@ -9,6 +9,10 @@ command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || exit 77
 
 cd "$work"
 export NUBILO_DEVICE=window NUBILO_SCREENSHOT="$work/shot.png" NUBILO_ZOOM=2 XDG_RUNTIME_DIR="$work"
+# The display server's client libraries, which SDL loads and unloads at run time, keep a few
+# blocks to the end that the leak checker cannot attribute; the headless tests check our own
+# code for leaks. Memory errors are still caught here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
