@@ -350,7 +350,13 @@ BOOL SetForegroundWindow(HWND window)
     auto& s = System();
     // Bit 0 may be set by the caller; handles never use it.
     const HWND handle = reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(window) & ~std::uintptr_t{1});
-    if (handle == kOtherInstanceWindow && !s.foundClass.empty()) return AskInstanceToRaise(s.foundClass) ? TRUE : FALSE;
+    if (handle == kOtherInstanceWindow && !s.foundClass.empty()) {
+        // Once this process holds the lock the other instance is gone, and its socket is ours.
+        const bool ownLock = s.window && s.window->holdsInstance && s.window->className == s.foundClass;
+        if (!ownLock && AskInstanceToRaise(s.foundClass)) return TRUE;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
     if (FindWindowRecord(handle) != nullptr) {
         Device().Raise();
         return TRUE;

@@ -1,0 +1,219 @@
+#include "platform/device_settings.h"
+
+#include "platform_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+using nubilo::platform::ClockKind;
+using nubilo::platform::DeviceKind;
+using nubilo::platform::DeviceSettings;
+using nubilo::platform::LoadDeviceSettings;
+
+// The environment of one case; LoadDeviceSettings takes a plain function, so it is global.
+std::map<std::string, std::string> gEnvironment;
+const char* Lookup(const char* name)
+{
+    const auto it = gEnvironment.find(name);
+    return it == gEnvironment.end() ? nullptr : it->second.c_str();
+}
+bool gProbeAnswer = false;
+int gProbeCalls = 0;
+bool Probe()
+{
+    ++gProbeCalls;
+    return gProbeAnswer;
+}
+
+bool Load(const std::map<std::string, std::string>& environment, DeviceSettings& settings, std::string& error)
+{
+    gEnvironment = environment;
+    return LoadDeviceSettings(Lookup, settings, error, Probe);
+}
+
+struct GoodCase {
+    const char* label;
+    std::map<std::string, std::string> environment;
+    GXDisplayProperties display;
+    DeviceKind device;
+    ClockKind clock;
+    int zoom;
+};
+
+TEST(DeviceSettings, GoodValues)
+{
+    constexpr std::uint32_t k565 = kfDirect | kfDirect565;
+    const GoodCase cases[] = {
+        {"nothing set", {}, {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"empty values are unset", {{"NUBILO_SCREEN", ""}, {"NUBILO_DEVICE", ""}, {"NUBILO_ZOOM", ""}},
+         {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"screen", {{"NUBILO_SCREEN", "320x240"}}, {320, 240, 2, 640, 16, k565}, DeviceKind::Headless,
+         ClockKind::Virtual, 0},
+        {"screen 1x1", {{"NUBILO_SCREEN", "1x1"}}, {1, 1, 2, 2, 16, k565}, DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"screen largest side", {{"NUBILO_SCREEN", "8192x4050"}}, {8192, 4050, 2, 16384, 16, k565},
+         DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"screen most pixels", {{"NUBILO_SCREEN", "7680x4320"}}, {7680, 4320, 2, 15360, 16, k565},
+         DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"format upper case", {{"NUBILO_PIXEL_FORMAT", "RGB565"}}, {240, 320, 2, 480, 16, k565}, DeviceKind::Headless,
+         ClockKind::Virtual, 0},
+        {"rgb555", {{"NUBILO_PIXEL_FORMAT", "rgb555"}}, {240, 320, 2, 480, 16, kfDirect | kfDirect555},
+         DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"rgb888", {{"NUBILO_PIXEL_FORMAT", "rgb888"}}, {240, 320, 3, 720, 24, kfDirect | kfDirect888},
+         DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"palette8", {{"NUBILO_PIXEL_FORMAT", "Palette8"}}, {240, 320, 1, 240, 8, kfPalette}, DeviceKind::Headless,
+         ClockKind::Virtual, 0},
+        {"row pitch", {{"NUBILO_PIXEL_FORMAT", "rgb565,pitch=512"}}, {240, 320, 2, 512, 16, k565},
+         DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"packed pitch given", {{"NUBILO_PIXEL_FORMAT", "rgb565,pitch=480"}}, {240, 320, 2, 480, 16, k565},
+         DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"landscape", {{"NUBILO_SCREEN", "320x240"}, {"NUBILO_PIXEL_FORMAT", "rgb565,landscape"}},
+         {320, 240, 480, -2, 16, k565 | kfLandscape}, DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"landscape with pitch", {{"NUBILO_PIXEL_FORMAT", "rgb565,Landscape,PITCH=1024"}},
+         {240, 320, 1024, -2, 16, k565 | kfLandscape}, DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"pitch follows the screen", {{"NUBILO_SCREEN", "100x50"}, {"NUBILO_PIXEL_FORMAT", "rgb888"}},
+         {100, 50, 3, 300, 24, kfDirect | kfDirect888}, DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"zoom", {{"NUBILO_ZOOM", "3"}}, {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Virtual, 3},
+        {"zoom 16", {{"NUBILO_ZOOM", "16"}}, {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Virtual,
+         16},
+        {"real clock", {{"NUBILO_CLOCK", "real"}}, {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Real,
+         0},
+        {"window device", {{"NUBILO_DEVICE", "window"}}, {240, 320, 2, 480, 16, k565}, DeviceKind::Window,
+         ClockKind::Real, 0},
+        {"window with virtual clock", {{"NUBILO_DEVICE", "Window"}, {"NUBILO_CLOCK", "VIRTUAL"}},
+         {240, 320, 2, 480, 16, k565}, DeviceKind::Window, ClockKind::Virtual, 0},
+        {"headless despite a display", {{"NUBILO_DEVICE", "headless"}, {"DISPLAY", ":0"}},
+         {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Virtual, 0},
+    };
+    for (const auto& c : cases) {
+        DeviceSettings s;
+        std::string error;
+        ASSERT_TRUE(Load(c.environment, s, error)) << c.label << ": " << error;
+        EXPECT_EQ(s.display.cxWidth, c.display.cxWidth) << c.label;
+        EXPECT_EQ(s.display.cyHeight, c.display.cyHeight) << c.label;
+        EXPECT_EQ(s.display.cbxPitch, c.display.cbxPitch) << c.label;
+        EXPECT_EQ(s.display.cbyPitch, c.display.cbyPitch) << c.label;
+        EXPECT_EQ(s.display.cBPP, c.display.cBPP) << c.label;
+        EXPECT_EQ(s.display.ffFormat, c.display.ffFormat) << c.label;
+        EXPECT_EQ(s.device, c.device) << c.label;
+        EXPECT_EQ(s.clock, c.clock) << c.label;
+        EXPECT_EQ(s.zoom, c.zoom) << c.label;
+    }
+}
+
+TEST(DeviceSettings, DefaultDeviceIsAWindowOnlyWhereADisplayServerAnswers)
+{
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> environment;
+        bool probeAnswer;
+        DeviceKind device;
+        int probeCalls;
+    };
+    const Case cases[] = {
+        {"no display named", {}, true, DeviceKind::Headless, 0},
+        {"empty DISPLAY", {{"DISPLAY", ""}}, true, DeviceKind::Headless, 0},
+        {"X display that opens", {{"DISPLAY", ":5"}}, true, DeviceKind::Window, 1},
+        {"Wayland display that opens", {{"WAYLAND_DISPLAY", "wayland-0"}}, true, DeviceKind::Window, 1},
+        {"display named but no driver opens", {{"DISPLAY", ":5"}}, false, DeviceKind::Headless, 1},
+    };
+    for (const auto& c : cases) {
+        gProbeAnswer = c.probeAnswer;
+        gProbeCalls = 0;
+        DeviceSettings s;
+        std::string error;
+        ASSERT_TRUE(Load(c.environment, s, error)) << c.label;
+        EXPECT_EQ(s.device, c.device) << c.label;
+        EXPECT_EQ(gProbeCalls, c.probeCalls) << c.label;
+        EXPECT_EQ(s.clock, c.device == DeviceKind::Window ? ClockKind::Real : ClockKind::Virtual) << c.label;
+    }
+}
+
+TEST(DeviceSettings, BadValuesGiveOneLineNamingSettingAndValue)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"NUBILO_DEVICE", "toaster", "NUBILO_DEVICE=toaster: must be headless or window"},
+        {"NUBILO_SCREEN", "0x0", "NUBILO_SCREEN=0x0: each side must be 1 to 8192 pixels"},
+        {"NUBILO_SCREEN", "240x0", "NUBILO_SCREEN=240x0: each side must be 1 to 8192 pixels"},
+        {"NUBILO_SCREEN", "8193x1", "NUBILO_SCREEN=8193x1: each side must be 1 to 8192 pixels"},
+        {"NUBILO_SCREEN", "70000x70000", "NUBILO_SCREEN=70000x70000: each side must be 1 to 8192 pixels"},
+        {"NUBILO_SCREEN", "99999999999999999999x2", "NUBILO_SCREEN=99999999999999999999x2: each side must be 1 to 8192 pixels"},
+        {"NUBILO_SCREEN", "8192x8192", "NUBILO_SCREEN=8192x8192: at most 33177600 pixels"},
+        {"NUBILO_SCREEN", "abc", "NUBILO_SCREEN=abc: expected WIDTHxHEIGHT in pixels, e.g. 240x320"},
+        {"NUBILO_SCREEN", "240x", "NUBILO_SCREEN=240x: expected WIDTHxHEIGHT in pixels, e.g. 240x320"},
+        {"NUBILO_SCREEN", "-240x320", "NUBILO_SCREEN=-240x320: expected WIDTHxHEIGHT in pixels, e.g. 240x320"},
+        {"NUBILO_SCREEN", "240x320x2", "NUBILO_SCREEN=240x320x2: expected WIDTHxHEIGHT in pixels, e.g. 240x320"},
+        {"NUBILO_SCREEN", " 240x320", "NUBILO_SCREEN= 240x320: expected WIDTHxHEIGHT in pixels, e.g. 240x320"},
+        {"NUBILO_PIXEL_FORMAT", "cmyk", "NUBILO_PIXEL_FORMAT=cmyk: unknown format \"cmyk\" (rgb565, rgb555, rgb888, palette8)"},
+        {"NUBILO_PIXEL_FORMAT", "rgb565,mirror", "NUBILO_PIXEL_FORMAT=rgb565,mirror: unknown option \"mirror\" (pitch=N, landscape)"},
+        {"NUBILO_PIXEL_FORMAT", "rgb565,", "NUBILO_PIXEL_FORMAT=rgb565,: unknown option \"\" (pitch=N, landscape)"},
+        {"NUBILO_PIXEL_FORMAT", "rgb565,pitch=479", "NUBILO_PIXEL_FORMAT=rgb565,pitch=479: pitch must be from 480 (a packed row) to 65536 bytes"},
+        {"NUBILO_PIXEL_FORMAT", "rgb565,pitch=65537", "NUBILO_PIXEL_FORMAT=rgb565,pitch=65537: pitch must be from 480 (a packed row) to 65536 bytes"},
+        {"NUBILO_PIXEL_FORMAT", "rgb565,pitch=", "NUBILO_PIXEL_FORMAT=rgb565,pitch=: pitch must be a whole number of bytes"},
+        {"NUBILO_PIXEL_FORMAT", "rgb565,pitch=-2", "NUBILO_PIXEL_FORMAT=rgb565,pitch=-2: pitch must be a whole number of bytes"},
+        {"NUBILO_PIXEL_FORMAT", "rgb565,pitch=512,pitch=512", "NUBILO_PIXEL_FORMAT=rgb565,pitch=512,pitch=512: pitch given twice"},
+        {"NUBILO_PIXEL_FORMAT", "rgb565,landscape,landscape", "NUBILO_PIXEL_FORMAT=rgb565,landscape,landscape: landscape given twice"},
+        {"NUBILO_PIXEL_FORMAT", "rgb565,landscape,pitch=639", "NUBILO_PIXEL_FORMAT=rgb565,landscape,pitch=639: pitch must be from 640 (a packed row) to 65536 bytes"},
+        {"NUBILO_ZOOM", "0", "NUBILO_ZOOM=0: must be a whole number from 1 to 16"},
+        {"NUBILO_ZOOM", "17", "NUBILO_ZOOM=17: must be a whole number from 1 to 16"},
+        {"NUBILO_ZOOM", "2x", "NUBILO_ZOOM=2x: must be a whole number from 1 to 16"},
+        {"NUBILO_CLOCK", "sundial", "NUBILO_CLOCK=sundial: must be virtual or real"},
+        {"NUBILO_SCREENSHOT", "shot.jpg", "NUBILO_SCREENSHOT=shot.jpg: the file name must end in .png"},
+        {"NUBILO_SCREENSHOT", ".png", "NUBILO_SCREENSHOT=.png: the file name must end in .png"},
+        {"NUBILO_DEVICE", "win\ndow", "NUBILO_DEVICE=win\\x0adow: must be headless or window"},
+    };
+    for (const auto& c : cases) {
+        DeviceSettings s;
+        std::string error;
+        EXPECT_FALSE(Load({{c.name, c.value}}, s, error)) << c.name << "=" << c.value;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(DeviceSettings, LargeFrameBufferIsRefused)
+{
+    DeviceSettings s;
+    std::string error;
+    EXPECT_FALSE(Load({{"NUBILO_SCREEN", "16x8192"}, {"NUBILO_PIXEL_FORMAT", "palette8,pitch=65536"}}, s, error));
+    EXPECT_EQ(error, "NUBILO_PIXEL_FORMAT=palette8,pitch=65536: the frame buffer would be larger than 256 MiB");
+}
+
+TEST(DeviceSettings, InputScriptIsReadAndParsedBeforeTheRun)
+{
+    nubilo::test::ScratchFolder dir;
+    const std::string good = dir / "good.txt";
+    const std::string bad = dir / "bad.txt";
+    std::ofstream(good) << "# two steps, then a tap\nwait 2\r\ndown 3 4\n";
+    std::ofstream(bad) << "wait 3\n\nwiggle 1 2\n";
+
+    DeviceSettings s;
+    std::string error;
+    ASSERT_TRUE(Load({{"NUBILO_INPUT", good}, {"NUBILO_SCREENSHOT", "end.PNG"}}, s, error)) << error;
+    EXPECT_EQ(s.inputScript, good);
+    ASSERT_EQ(s.script.size(), 2u);
+    EXPECT_EQ(s.script[1].line, 3);
+    EXPECT_EQ(s.screenshotPath, "end.PNG");
+
+    EXPECT_FALSE(Load({{"NUBILO_INPUT", bad}}, s, error));
+    EXPECT_EQ(error, "NUBILO_INPUT: " + bad +
+                         ":3: unknown command \"wiggle\" (wait, down, move, up, key, activate, close, screenshot, "
+                         "capture)");
+
+    const std::string missing = dir / "missing.txt";
+    EXPECT_FALSE(Load({{"NUBILO_INPUT", missing}}, s, error));
+    EXPECT_EQ(error, "NUBILO_INPUT=" + missing + ": cannot read the file: No such file or directory");
+
+    EXPECT_FALSE(Load({{"NUBILO_INPUT", dir.Path().string()}}, s, error));
+    EXPECT_EQ(error, "NUBILO_INPUT=" + dir.Path().string() + ": cannot read the file: Is a directory");
+}
+
+}  // namespace
