@@ -12,6 +12,52 @@
 namespace nubilo::platform {
 namespace {
 
+bool Named(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != 0;
+}
+
+// display names the variable that says where, for the message.
+bool InitVideo(const char* driver, const char* display, std::string& error)
+{
+    if (driver != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    error = "cannot open a window";
+    if (display != nullptr) error.append(" on ").append(display).append("=").append(std::getenv(display));
+    error.append(": ").append(SDL_GetError());
+    SDL_Quit();
+    return false;
+}
+
+// Opens SDL's video on the display server the environment names: X11 first, then Wayland.
+// Left to itself SDL would probe every driver (with noise on stderr) and end on one that shows
+// nothing (offscreen); SDL_VIDEODRIVER, when set, still decides.
+bool OpenVideo(std::string& error)
+{
+    bool opened = false;
+    if (Named("SDL_VIDEODRIVER")) {
+        opened = InitVideo(nullptr, nullptr, error);
+    } else {
+        if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) {
+            error = "no display server (DISPLAY and WAYLAND_DISPLAY are unset)";
+            return false;
+        }
+        if (Named("DISPLAY")) opened = InitVideo("x11", "DISPLAY", error);
+        if (!opened && Named("WAYLAND_DISPLAY")) opened = InitVideo("wayland", "WAYLAND_DISPLAY", error);
+    }
+    if (!opened) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver != nullptr ? driver : "";
+    if ((name == "offscreen" || name == "dummy") && !Named("SDL_VIDEODRIVER")) {
+        error = "no display server answers (SDL found only its " + name + " driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
+
 KeyModifiers ModifiersOf(Uint16 mod)
 {
     KeyModifiers m = 0;
@@ -61,10 +107,7 @@ public:
     bool Open(std::string& error)
     {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = std::string("cannot open a window: ") + SDL_GetError();
-            return false;
-        }
+        if (!OpenVideo(error)) return false;
         mVideo = true;
         if (mZoom == 0) mZoom = LargestZoomThatFits();
         return true;
@@ -306,10 +349,8 @@ private:
 
 bool CanOpenWindowDevice()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        SDL_Quit();
-        return false;
-    }
+    std::string ignored;
+    if (!OpenVideo(ignored)) return false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     return true;
