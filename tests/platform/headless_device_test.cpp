@@ -272,6 +272,19 @@ TEST_F(HeadlessDevice, DestroyedWindowDropsItsWaitingInput)
     EXPECT_EQ(MessagesSeen(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
 }
 
+TEST_F(HeadlessDevice, AWindowAskedForWhereNoDisplayServerIsNamedIsAnError)
+{
+    // Without these SDL is never reached.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    DeviceSettings settings;
+    settings.device = DeviceKind::Window;
+    std::string error;
+    EXPECT_FALSE(nubilo::platform::StartDevice(settings, error));
+    EXPECT_EQ(error, "NUBILO_DEVICE=window: no display server (DISPLAY and WAYLAND_DISPLAY are unset)");
+}
+
 TEST(VirtualClock, EveryPassRunsExactlyOneStep)
 {
     // The frame loop's arithmetic: a float accumulator, a float step, elapsed as a float
