@@ -96,11 +96,12 @@ void cHeatEffect::Update(Fixed12 step)
 
 int cHeatEffect::Render()
 {
-    // The frame buffer is fetched first so that the mapping writes it directly (its rows are
-    // the image's rows on every display the program drives) instead of copying the image after.
+    // The frame buffer's rows are the image's rows on every display the program drives, so the
+    // field is mapped straight into it; the image is built only for a frame that cannot be drawn.
     ProfileBegin("HeightToColour");
     auto* frame = static_cast<RGB565*>(GXBeginDraw());
-    if (mHeat[0] != nullptr) MapHeatToColour(mHeat[mCurrentBuffer], mGridWidth, mGridHeight, mPalette, mColourImage, frame);
+    if (mHeat[0] != nullptr)
+        MapHeatToColour(mHeat[mCurrentBuffer], mGridWidth, mGridHeight, mPalette, frame != nullptr ? frame : mColourImage);
     ProfileEnd("HeightToColour");
 
     ProfileBegin("CopyToFrameBuffer");

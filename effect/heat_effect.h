@@ -27,7 +27,8 @@ public:
     // in gDisplayProps. A later call re-sizes the buffers (tests change displays).
     void Init();
     void Update(Fixed12 step);
-    // Maps the field through the palette into the image and the frame buffer; GXEndDraw's result.
+    // Maps the field through the palette into the frame buffer and draws the exit button over it;
+    // when GXBeginDraw gives no buffer, into mColourImage only. Returns GXEndDraw's result.
     int Render();
 
     void OnStylusButton(bool down);
@@ -49,14 +50,14 @@ public:
     bool mStylusDown = false;
     std::int32_t mCurrentBuffer = 0;  // 0 or 1: the buffer of mHeat that holds the field
     Fixed12* mHeat[2] = {nullptr, nullptr};
-    RGB565* mColourImage = nullptr;  // display width x height pixels, frame-buffer layout
+    RGB565* mColourImage = nullptr;  // display width x height pixels: the picture of an undrawn frame
     RGB565 mPalette[kPaletteSize] = {};
     Fixed12 mTotalTime = 0;  // simulated seconds; wraps after about 6 days
     bool mQuitRequested = false;
     RGB565 mExitButtonImage[kExitButtonSize * kExitButtonSize] = {};
     RGB565 mExitButtonColour = 0x00FF;
 
-    // What the pointers above point into, and the filter's row of column sums; sized by Init.
+    // What the pointers above point into, and the filter's rows of column sums; sized by Init.
     std::unique_ptr<Fixed12[]> mHeatStorage[2];
     std::unique_ptr<RGB565[]> mColourImageStorage;
     std::unique_ptr<std::uint32_t[]> mFilterRow;

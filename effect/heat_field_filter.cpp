@@ -1,25 +1,220 @@
 #include "effect/heat_field_filter.h"
 
+#include "effect/kernel_choice.h"
+
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// Every interior cell is (S >> 5) * 3 of its 3x3 sum S, every border cell 0. Sums are formed in
+// unsigned arithmetic so that they wrap without undefined behaviour.
+//
+// Two kernels, bit-exact with each other, picked once at run time:
+// - portable: per pair of rows, the column sums of both rows (sharing the middle pair of cells)
+//   go into a row buffer, then a three-tap horizontal sum; plain loops that GCC vectorises.
+// - AVX2: the same sums kept in registers, the horizontal neighbours formed by lane shifts, so a
+//   cell costs two loads and one store. A field too large for the caches is written with streaming
+//   stores, which do not read each line before writing it; only whole cache lines are streamed so
+//   that no line is written both ways.
+
 namespace {
 
-// Sums of three vertically adjacent cells for one row, then the three-tap horizontal sum of those.
-// Both loops are plain element-wise arithmetic over restrict pointers so the compiler vectorises
-// them; the sums are unsigned so that they wrap without undefined behaviour.
-void FilterRow(const std::uint32_t* __restrict above, const std::uint32_t* __restrict middle,
-               const std::uint32_t* __restrict below, std::uint32_t* __restrict sums, Fixed12* __restrict out,
-               std::size_t width)
+#define NUBILO_ALWAYS_INLINE inline __attribute__((always_inline))
+
+// Fields wider than this use the vector kernel; narrower ones have no room for its chunks.
+constexpr std::size_t kMinVectorWidth = 10;
+// Fields of more cells than this are streamed: two buffers no longer fit the last-level cache.
+constexpr std::size_t kMinStreamCells = std::size_t{1} << 22;
+
+NUBILO_ALWAYS_INLINE void HorizontalPass(const std::uint32_t* __restrict sums, Fixed12* __restrict out,
+                                         std::size_t width)
 {
-    for (std::size_t c = 0; c < width; ++c) sums[c] = above[c] + middle[c] + below[c];
     for (std::size_t c = 1; c + 1 < width; ++c) {
         const auto window = static_cast<std::int32_t>(sums[c - 1] + sums[c] + sums[c + 1]);
         out[c] = (window >> 5) * 3;  // |window >> 5| < 2^26: the product cannot overflow
     }
 }
 
+void FilterPortable(const std::uint32_t* __restrict src, Fixed12* __restrict dst, std::size_t w, std::size_t h,
+                    std::uint32_t* __restrict sums0, std::uint32_t* __restrict sums1)
+{
+    std::size_t r = 1;
+    for (; r + 2 < h; r += 2) {  // rows r and r + 1 are both interior
+        const std::uint32_t* __restrict above = src + (r - 1) * w;
+        const std::uint32_t* __restrict upper = above + w;
+        const std::uint32_t* __restrict lower = upper + w;
+        const std::uint32_t* __restrict below = lower + w;
+        for (std::size_t c = 0; c < w; ++c) {
+            const std::uint32_t pair = upper[c] + lower[c];
+            sums0[c] = above[c] + pair;
+            sums1[c] = pair + below[c];
+        }
+        HorizontalPass(sums0, dst + r * w, w);
+        HorizontalPass(sums1, dst + (r + 1) * w, w);
+    }
+    if (r + 1 < h) {  // an odd number of interior rows leaves one
+        const std::uint32_t* __restrict above = src + (r - 1) * w;
+        const std::uint32_t* __restrict middle = above + w;
+        const std::uint32_t* __restrict below = middle + w;
+        for (std::size_t c = 0; c < w; ++c) sums0[c] = above[c] + middle[c] + below[c];
+        HorizontalPass(sums0, dst + r * w, w);
+    }
+}
+
+#if defined(__x86_64__)
+#define NUBILO_FILTER_AVX2 1
+#define NUBILO_AVX2 __attribute__((target("avx2"))) NUBILO_ALWAYS_INLINE
+
+NUBILO_AVX2 __m256i Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+NUBILO_AVX2 void Store(Fixed12* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Column sums of eight cells from three rows.
+NUBILO_AVX2 __m256i Column(const std::uint32_t* a, const std::uint32_t* m, const std::uint32_t* b, std::size_t c)
+{
+    return _mm256_add_epi32(_mm256_add_epi32(Load(a + c), Load(m + c)), Load(b + c));
+}
+
+NUBILO_AVX2 __m256i Finish(__m256i window)
+{
+    const __m256i s = _mm256_srai_epi32(window, 5);
+    return _mm256_add_epi32(s, _mm256_add_epi32(s, s));
+}
+
+// The upper half of a and the lower half of b: the eight column sums that straddle two chunks.
+NUBILO_AVX2 __m256i Straddle(__m256i a, __m256i b) { return _mm256_permute2x128_si256(a, b, 0x21); }
+
+// Eight outputs from the column sums of their columns (cur) and the sums that straddle cur and
+// the chunks before and after it; each straddle serves two neighbouring chunks.
+NUBILO_AVX2 __m256i Window(__m256i before, __m256i cur, __m256i after)
+{
+    const __m256i left = _mm256_alignr_epi8(cur, before, 12);
+    const __m256i right = _mm256_alignr_epi8(after, cur, 4);
+    return Finish(_mm256_add_epi32(_mm256_add_epi32(left, cur), right));
+}
+
+// Eight outputs at columns c to c + 7 on their own (reads columns c - 1 to c + 8).
+NUBILO_AVX2 __m256i Alone(const std::uint32_t* a, const std::uint32_t* m, const std::uint32_t* b, std::size_t c)
+{
+    return Finish(_mm256_add_epi32(_mm256_add_epi32(Column(a, m, b, c - 1), Column(a, m, b, c)), Column(a, m, b, c + 1)));
+}
+
+// Columns from to to - 1 (at least eight) of one row, chunk by chunk, the last chunk overlapping.
+NUBILO_AVX2 void Cover(const std::uint32_t* a, const std::uint32_t* m, const std::uint32_t* b, Fixed12* out,
+                       std::size_t from, std::size_t to)
+{
+    for (std::size_t c = from; c + 8 < to; c += 8) Store(out + c, Alone(a, m, b, c));
+    Store(out + to - 8, Alone(a, m, b, to - 8));
+}
+
+// The four source rows of an output row pair and the pair's two output rows.
+struct PairRows {
+    const std::uint32_t *a, *m, *b, *d;
+    Fixed12 *out0, *out1;
+};
+
+// Column sums of the current chunk of both rows and the sums straddling it and the chunk before.
+struct PairState {
+    __m256i before0, cur0, before1, cur1;
+};
+
+// Eight columns from c for both rows; reads the sums of the next chunk, which must lie in the row.
+NUBILO_AVX2 void PairStep(const PairRows& rows, std::size_t c, PairState& s)
+{
+    const __m256i pair = _mm256_add_epi32(Load(rows.m + c + 8), Load(rows.b + c + 8));
+    const __m256i next0 = _mm256_add_epi32(Load(rows.a + c + 8), pair);
+    const __m256i next1 = _mm256_add_epi32(pair, Load(rows.d + c + 8));
+    const __m256i after0 = Straddle(s.cur0, next0);
+    const __m256i after1 = Straddle(s.cur1, next1);
+    Store(rows.out0 + c, Window(s.before0, s.cur0, after0));
+    Store(rows.out1 + c, Window(s.before1, s.cur1, after1));
+    s = {after0, next0, after1, next1};
+}
+
+// Rows r and r + 1 together: their column sums share the two middle rows.
+NUBILO_AVX2 void RowPair(const std::uint32_t* a, Fixed12* out0, std::size_t w)
+{
+    const std::uint32_t* m = a + w;
+    const std::uint32_t* b = m + w;
+    const std::uint32_t* d = b + w;
+    Fixed12* out1 = out0 + w;
+    const PairRows rows{a, m, b, d, out0, out1};
+    const __m256i first = _mm256_setzero_si256();  // lane index 0: column 0 everywhere
+    __m256i pair = _mm256_add_epi32(Load(m), Load(b));
+    const __m256i prev0 = _mm256_permutevar8x32_epi32(_mm256_add_epi32(Load(a), pair), first);
+    const __m256i prev1 = _mm256_permutevar8x32_epi32(_mm256_add_epi32(pair, Load(d)), first);
+    pair = _mm256_add_epi32(Load(m + 1), Load(b + 1));
+    const __m256i cur0 = _mm256_add_epi32(Load(a + 1), pair);
+    const __m256i cur1 = _mm256_add_epi32(pair, Load(d + 1));
+    PairState state{Straddle(prev0, cur0), cur0, Straddle(prev1, cur1), cur1};
+    std::size_t c = 1;
+    for (; c + 24 <= w; c += 16) {  // two steps a turn, so that the sums rotate without copies
+        PairStep(rows, c, state);
+        PairStep(rows, c + 8, state);
+    }
+    for (; c + 16 <= w; c += 8) PairStep(rows, c, state);
+    if (c < w - 1) {
+        Cover(a, m, b, out0, c, w - 1);
+        Cover(m, b, d, out1, c, w - 1);
+    }
+    out0[0] = out0[w - 1] = 0;
+    out1[0] = out1[w - 1] = 0;
+}
+
+NUBILO_AVX2 void Row(const std::uint32_t* a, Fixed12* out, std::size_t w)
+{
+    Cover(a, a + w, a + 2 * w, out, 1, w - 1);
+    out[0] = out[w - 1] = 0;
+}
+
+// One row with its whole cache lines streamed; the partial lines at both ends take ordinary stores.
+NUBILO_AVX2 void StreamedRow(const std::uint32_t* a, Fixed12* out, std::size_t w)
+{
+    const std::uint32_t* m = a + w;
+    const std::uint32_t* b = m + w;
+    const auto base = reinterpret_cast<std::uintptr_t>(out);
+    std::size_t first = 9;  // room for ordinary chunks before and after the streamed part
+    while (((base + first * sizeof(Fixed12)) & 63u) != 0) ++first;
+    std::size_t last = w - 9;
+    while (((base + last * sizeof(Fixed12)) & 63u) != 0) --last;
+    if ((base & 3u) != 0 || last < first + 16) {
+        Row(a, out, w);
+        return;
+    }
+    Cover(a, m, b, out, 1, first);
+    __m256i cur = Column(a, m, b, first);
+    __m256i before = Straddle(Column(a, m, b, first - 8), cur);
+    for (std::size_t c = first; c < last; c += 8) {
+        const __m256i next = Column(a, m, b, c + 8);
+        const __m256i after = Straddle(cur, next);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + c), Window(before, cur, after));
+        before = after;
+        cur = next;
+    }
+    Cover(a, m, b, out, last, w - 1);
+    out[0] = out[w - 1] = 0;
+}
+
+__attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed12* dst, std::size_t w,
+                                                std::size_t h)
+{
+    if (w * h >= kMinStreamCells && w >= 64) {
+        for (std::size_t r = 1; r + 1 < h; ++r) StreamedRow(src + (r - 1) * w, dst + r * w, w);
+        _mm_sfence();  // streamed stores are weakly ordered: finish them before the field is read
+        return;
+    }
+    std::size_t r = 1;
+    for (; r + 2 < h; r += 2) RowPair(src + (r - 1) * w, dst + r * w, w);
+    if (r + 1 < h) Row(src + (r - 1) * w, dst + r * w, w);
+}
+
+#endif
+
 }  // namespace
+
+std::size_t FilterScratchSize(std::uint32_t width) { return 2 * static_cast<std::size_t>(width); }
 
 void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
                      std::uint32_t* columnSums)
@@ -28,13 +223,15 @@ void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std:
     const std::size_t h = height;
     if (w == 0 || h == 0) return;
     const auto* cells = reinterpret_cast<const std::uint32_t*>(src);
-
     std::memset(dst, 0, w * sizeof(Fixed12));
-    for (std::size_t r = 1; r + 1 < h; ++r) {
-        Fixed12* out = dst + r * w;
-        if (w >= 3) FilterRow(cells + (r - 1) * w, cells + r * w, cells + (r + 1) * w, columnSums, out, w);
-        out[0] = 0;
-        out[w - 1] = 0;
+#ifdef NUBILO_FILTER_AVX2
+    if (w >= kMinVectorWidth && UsingAvx2Kernels()) {
+        FilterAvx2(cells, dst, w, h);
+    } else
+#endif
+    {
+        for (std::size_t r = 1; r + 1 < h; ++r) dst[r * w] = dst[r * w + w - 1] = 0;
+        if (w >= 3) FilterPortable(cells, dst, w, h, columnSums, columnSums + w);
     }
     if (h >= 2) std::memset(dst + (h - 1) * w, 0, w * sizeof(Fixed12));
 }

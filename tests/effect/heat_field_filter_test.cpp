@@ -1,6 +1,7 @@
 #include "effect/heat_field_filter.h"
 
 #include "effect/heat_effect.h"
+#include "effect/kernel_choice.h"
 #include "reference_kernels.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,22 @@ struct Cell {
     Fixed12 value;
 };
 
+// Every test runs both kernels.
+class HeatFieldFilter : public ::testing::TestWithParam<KernelChoice> {
+protected:
+    void SetUp() override { ChooseKernels(GetParam()); }
+    void TearDown() override { ChooseKernels(KernelChoice::kFastest); }
+};
+
 std::vector<Fixed12> Filter(const std::vector<Fixed12>& src, std::uint32_t width, std::uint32_t height)
 {
     std::vector<Fixed12> dst(src.size(), -7);  // every cell must be written
-    std::vector<std::uint32_t> row(width);
+    std::vector<std::uint32_t> row(FilterScratchSize(width));
     FilterHeatField(src.data(), dst.data(), width, height, row.data());
     return dst;
 }
 
-TEST(HeatFieldFilter, SmallGrids)
+TEST_P(HeatFieldFilter, SmallGrids)
 {
     const struct {
         const char* label;
@@ -63,11 +71,13 @@ TEST(HeatFieldFilter, SmallGrids)
     }
 }
 
-TEST(HeatFieldFilter, MatchesNineLoadReferenceOnRandomFields)
+TEST_P(HeatFieldFilter, MatchesNineLoadReferenceOnRandomFields)
 {
     const struct {
         std::uint32_t width, height;
-    } sizes[] = {{3, 3}, {2, 2}, {2, 9}, {9, 2}, {1, 6}, {6, 1}, {4, 11}, {11, 4}, {19, 7}, {33, 5}, {242, 322}};
+    } sizes[] = {{3, 3},   {2, 2},  {2, 9},  {9, 2},  {1, 6},  {6, 1},  {4, 11},  {11, 4},   {9, 5},
+                 {10, 5},  {17, 6}, {18, 4}, {19, 7}, {25, 5}, {26, 9}, {33, 5},  {64, 6},   {65, 7},
+                 {66, 3},  {97, 4}, {242, 322}};
     std::mt19937 random(12345);
     const struct {
         const char* label;
@@ -86,7 +96,21 @@ TEST(HeatFieldFilter, MatchesNineLoadReferenceOnRandomFields)
     }
 }
 
-TEST(HeatFieldFilter, SumsWrapWithoutFault)
+TEST_P(HeatFieldFilter, MatchesReferenceOnAFieldTooLargeForTheCaches)
+{
+    // Large fields take the streamed path; an odd width puts every row at another alignment.
+    constexpr std::uint32_t width = 2051;
+    constexpr std::uint32_t height = 2050;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<Fixed12> heat(0, kStylusHeat);
+    std::vector<Fixed12> src(static_cast<std::size_t>(width) * height);
+    for (Fixed12& v : src) v = heat(random);
+    std::vector<Fixed12> expected(src.size(), -7);
+    reference::FilterHeatField(src.data(), expected.data(), width, height);
+    EXPECT_TRUE(Filter(src, width, height) == expected);
+}
+
+TEST_P(HeatFieldFilter, SumsWrapWithoutFault)
 {
     // Not a state the effect reaches; the filter must still give the wrapped result, not trap.
     const std::vector<Fixed12> src(5 * 5, INT32_MAX);
@@ -94,5 +118,8 @@ TEST(HeatFieldFilter, SumsWrapWithoutFault)
     reference::FilterHeatField(src.data(), expected.data(), 5, 5);
     EXPECT_EQ(Filter(src, 5, 5), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, HeatFieldFilter, ::testing::Values(KernelChoice::kFastest, KernelChoice::kPortable),
+                         [](const auto& info) { return info.param == KernelChoice::kFastest ? "Fastest" : "Portable"; });
 
 }  // namespace

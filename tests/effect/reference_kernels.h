@@ -29,16 +29,29 @@ inline void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t widt
     }
 }
 
-// ColourForHeight per interior cell into the image, then one block copy to the frame.
+// The palette entry for one cell: above 1.0 the last entry, negative heat the first, otherwise
+// the low 32 bits of heat x 127 shifted right by 12.
+inline RGB565 ColourFor(const RGB565* palette, Fixed12 heat)
+{
+    if (heat > 4096) return palette[255];
+    if (heat < 0) return palette[0];
+    return palette[(static_cast<std::uint32_t>(heat) * 127u) >> 12];
+}
+
+// One colour per interior cell, row by row, into out.
+inline void MapHeatToColour(const Fixed12* field, std::uint32_t gridWidth, std::uint32_t gridHeight,
+                            const RGB565* palette, RGB565* out)
+{
+    for (std::size_t r = 1; r + 1 < gridHeight; ++r)
+        for (std::size_t c = 1; c + 1 < gridWidth; ++c) *out++ = ColourFor(palette, field[r * gridWidth + c]);
+}
+
+// The frame as first written: the colours into the image, then one block copy to the frame.
 inline void MapHeatToColour(const cHeatEffect& effect, const Fixed12* field, RGB565* image, RGB565* frame)
 {
-    const std::size_t gridWidth = effect.mGridWidth;
-    const std::size_t w = gridWidth - 2;
-    const std::size_t h = effect.mGridHeight - 2;
-    RGB565* out = image;
-    for (std::size_t r = 1; r <= h; ++r)
-        for (std::size_t c = 1; c <= w; ++c) *out++ = effect.ColourForHeight(field[r * gridWidth + c]);
-    if (frame != nullptr) std::memcpy(frame, image, w * h * sizeof(RGB565));
+    MapHeatToColour(field, effect.mGridWidth, effect.mGridHeight, effect.mPalette, image);
+    const std::size_t pixels = std::size_t{effect.mGridWidth - 2} * (effect.mGridHeight - 2);
+    if (frame != nullptr) std::memcpy(frame, image, pixels * sizeof(RGB565));
 }
 
 }  // namespace reference

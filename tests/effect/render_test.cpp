@@ -49,10 +49,6 @@ TEST_F(RenderTest, FieldThroughThePaletteWithTheButtonTopRight)
     EXPECT_EQ(frame[15 * w + w - 1], 0x00FF) << "its bottom-right pixel";
     EXPECT_EQ(frame[1 * w + w - 12], 0) << "black inside the box is drawn too";
     EXPECT_EQ(frame[w - 17], gHeatEffect.ColourForHeight(Cell(Current(), w - 16, 1))) << "left of the button";
-
-    std::vector<RGB565> image(240 * 320);
-    reference::MapHeatToColour(gHeatEffect, Current(), image.data(), nullptr);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), gHeatEffect.mColourImage)) << "the image has no button";
 }
 
 TEST_F(RenderTest, ButtonIsClippedOnSmallDisplays)

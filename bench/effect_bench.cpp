@@ -1,0 +1,275 @@
+// Times the field update, the filter, the render and a whole frame at four display sizes, and in
+// the same run memcpy of one field buffer and the plain kernels, then prints each case as a
+// multiple of memcpy of the same bytes and as a speed-up over its plain version.
+#include "diag/profile_markers.h"
+#include "effect/heat_effect.h"
+#include "effect/heat_field_filter.h"
+#include "platform/debug_output.h"
+#include "platform/display_device.h"
+#include "platform/display_support.h"
+#include "platform/gx.h"
+#include "tests/effect/reference_kernels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Size {
+    std::uint32_t width, height;
+};
+
+constexpr Size kSizes[] = {{240, 320}, {480, 640}, {1920, 1080}, {3840, 2160}};
+
+// A field like a running one: smooth rings of heat over the whole range the palette shows, the
+// hottest above 1.0, with cold gaps between them.
+void FillPattern(Fixed12* field, std::uint32_t gridWidth, std::uint32_t gridHeight)
+{
+    for (std::uint32_t r = 0; r < gridHeight; ++r) {
+        for (std::uint32_t c = 0; c < gridWidth; ++c) {
+            const double dx = static_cast<double>(c) - gridWidth * 0.4;
+            const double dy = static_cast<double>(r) - gridHeight * 0.6;
+            const double ring = std::sin(std::sqrt(dx * dx + dy * dy) * 0.05);
+            field[static_cast<std::size_t>(r) * gridWidth + c] = ring > 0 ? static_cast<Fixed12>(ring * 6000.0) : 0;
+        }
+    }
+}
+
+// The one effect, set up for a size when a case of another size comes first.
+class Stage {
+public:
+    static Stage& Get()
+    {
+        static Stage stage;
+        return stage;
+    }
+
+    void Use(const Size& s)
+    {
+        if (mReady && mSize.width == s.width && mSize.height == s.height) return;
+        mSize = s;
+        mReady = true;
+        const GXDisplayProperties props{s.width, s.height, 2, static_cast<std::int32_t>(s.width * 2), 16,
+                                        kfDirect | kfDirect565};
+        gDisplayProps = props;
+        nubilo::platform::ConfigureDisplay(props);
+        GXOpenDisplay(nullptr, GX_FULLSCREEN);
+        gHeatEffect.Init();
+        // Particles in their steady state: the pool holds its 362 live particles.
+        for (int n = 0; n < 400; ++n) {
+            gHeatEffect.mTotalTime = WrapAdd(gHeatEffect.mTotalTime, kFrameStep);
+            gParticleSystem.Update(gHeatEffect.mHeat[gHeatEffect.mCurrentBuffer]);
+        }
+        const std::size_t cells = gHeatEffect.mCellCount;
+        mSource.assign(cells, 0);
+        mTarget.assign(cells, 0);
+        mColumnSums.assign(FilterScratchSize(gHeatEffect.mGridWidth), 0);
+        FillPattern(mSource.data(), gHeatEffect.mGridWidth, gHeatEffect.mGridHeight);
+    }
+
+    void ResetField()
+    {
+        std::copy(mSource.begin(), mSource.end(), gHeatEffect.mHeat[gHeatEffect.mCurrentBuffer]);
+    }
+
+    std::vector<Fixed12> mSource;
+    std::vector<Fixed12> mTarget;
+    std::vector<std::uint32_t> mColumnSums;
+
+private:
+    Size mSize{};
+    bool mReady = false;
+};
+
+std::size_t FieldBytes() { return static_cast<std::size_t>(gHeatEffect.mCellCount) * sizeof(Fixed12); }
+
+// Update with the plain filter: what the step costs without the fast kernel.
+void PlainUpdate(Fixed12 step)
+{
+    cHeatEffect& e = gHeatEffect;
+    e.mTotalTime = WrapAdd(e.mTotalTime, step);
+    Fixed12* src = e.mHeat[e.mCurrentBuffer];
+    Fixed12* dst = e.mHeat[1 - e.mCurrentBuffer];
+    gParticleSystem.Update(src);
+    reference::FilterHeatField(src, dst, e.mGridWidth, e.mGridHeight);
+    e.mCurrentBuffer = 1 - e.mCurrentBuffer;
+}
+
+// Render as first written: ColourForHeight per pixel into the image, one block copy, the button.
+int PlainRender()
+{
+    cHeatEffect& e = gHeatEffect;
+    const std::size_t w = e.mGridWidth - 2;
+    const std::size_t h = e.mGridHeight - 2;
+    ProfileBegin("HeightToColour");
+    reference::MapHeatToColour(e, e.mHeat[e.mCurrentBuffer], e.mColourImage, nullptr);
+    ProfileEnd("HeightToColour");
+    ProfileBegin("CopyToFrameBuffer");
+    if (auto* frame = static_cast<RGB565*>(GXBeginDraw())) {
+        std::memcpy(frame, e.mColourImage, w * h * sizeof(RGB565));
+        for (std::size_t r = 0; r < 16; ++r)
+            std::memcpy(frame + r * w + w - 16, e.mExitButtonImage + r * 16, 16 * sizeof(RGB565));
+    }
+    ProfileEnd("CopyToFrameBuffer");
+    return GXEndDraw();
+}
+
+void Memcpy(benchmark::State& state, Size size)
+{
+    Stage& stage = Stage::Get();
+    stage.Use(size);
+    for (auto _ : state) {
+        std::memcpy(stage.mTarget.data(), stage.mSource.data(), FieldBytes());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FieldBytes()));
+}
+
+template <bool kPlain>
+void Filter(benchmark::State& state, Size size)
+{
+    Stage& stage = Stage::Get();
+    stage.Use(size);
+    for (auto _ : state) {
+        if constexpr (kPlain) {
+            reference::FilterHeatField(stage.mSource.data(), stage.mTarget.data(), gHeatEffect.mGridWidth,
+                                       gHeatEffect.mGridHeight);
+        } else {
+            FilterHeatField(stage.mSource.data(), stage.mTarget.data(), gHeatEffect.mGridWidth,
+                            gHeatEffect.mGridHeight, stage.mColumnSums.data());
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+template <bool kPlain>
+void Render(benchmark::State& state, Size size)
+{
+    Stage& stage = Stage::Get();
+    stage.Use(size);
+    stage.ResetField();
+    for (auto _ : state) benchmark::DoNotOptimize(kPlain ? PlainRender() : gHeatEffect.Render());
+}
+
+template <bool kPlain>
+void Update(benchmark::State& state, Size size)
+{
+    Stage& stage = Stage::Get();
+    stage.Use(size);
+    stage.ResetField();
+    for (auto _ : state) {
+        if constexpr (kPlain) {
+            PlainUpdate(kFrameStep);
+        } else {
+            gHeatEffect.Update(kFrameStep);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+template <bool kPlain>
+void Frame(benchmark::State& state, Size size)
+{
+    Stage& stage = Stage::Get();
+    stage.Use(size);
+    stage.ResetField();
+    for (auto _ : state) {
+        if constexpr (kPlain) {
+            PlainUpdate(kFrameStep);
+            benchmark::DoNotOptimize(PlainRender());
+        } else {
+            gHeatEffect.Update(kFrameStep);
+            benchmark::DoNotOptimize(gHeatEffect.Render());
+        }
+    }
+}
+
+// Names are formatted, not concatenated: GCC 12 warns falsely (-Wrestrict) on string + string at -O3.
+std::string CaseName(const char* kind, const Size& size)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%s/%ux%u", kind, size.width, size.height);
+    return name;
+}
+
+// Keeps the fastest repetition of every case; prints nothing itself.
+class Collector : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, inserted] = mSeconds.emplace(run.run_name.function_name, seconds);
+            if (!inserted) it->second = std::min(it->second, seconds);
+        }
+    }
+    double Seconds(const std::string& name) const
+    {
+        const auto it = mSeconds.find(name);
+        return it == mSeconds.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> mSeconds;
+};
+
+void PrintTable(const Collector& results)
+{
+    std::printf("%-8s %-10s %11s %9s %11s %9s\n", "case", "size", "time (us)", "x memcpy", "plain (us)", "speed-up");
+    const char* cases[] = {"Filter", "Render", "Update", "Frame"};
+    for (const Size& size : kSizes) {
+        char sizeName[32];
+        std::snprintf(sizeName, sizeof sizeName, "%ux%u", size.width, size.height);
+        const double copy = results.Seconds(CaseName("Memcpy", size));
+        std::printf("%-8s %-10s %11.1f %9s\n", "memcpy", sizeName, copy * 1e6, "1.00");
+        for (const char* name : cases) {
+            const double fast = results.Seconds(CaseName(name, size));
+            const double plain = results.Seconds(CaseName((std::string(name) += "Plain").c_str(), size));
+            if (fast <= 0.0) continue;
+            std::printf("%-8s %-10s %11.1f %9.2f %11.1f %8.2fx\n", name, sizeName, fast * 1e6,
+                        copy > 0.0 ? fast / copy : 0.0, plain * 1e6, plain / fast);
+        }
+    }
+    std::printf("x memcpy: time / memcpy of one field buffer (4 bytes a cell) of the same size.\n"
+                "speed-up: the plain version's time / this time. Fastest of the repetitions.\n");
+}
+
+void RegisterCases()
+{
+    for (const Size& size : kSizes) {
+        benchmark::RegisterBenchmark(CaseName("Memcpy", size).c_str(), Memcpy, size);
+        benchmark::RegisterBenchmark(CaseName("FilterPlain", size).c_str(), Filter<true>, size);
+        benchmark::RegisterBenchmark(CaseName("Filter", size).c_str(), Filter<false>, size);
+        benchmark::RegisterBenchmark(CaseName("RenderPlain", size).c_str(), Render<true>, size);
+        benchmark::RegisterBenchmark(CaseName("Render", size).c_str(), Render<false>, size);
+        benchmark::RegisterBenchmark(CaseName("UpdatePlain", size).c_str(), Update<true>, size);
+        benchmark::RegisterBenchmark(CaseName("Update", size).c_str(), Update<false>, size);
+        benchmark::RegisterBenchmark(CaseName("FramePlain", size).c_str(), Frame<true>, size);
+        benchmark::RegisterBenchmark(CaseName("Frame", size).c_str(), Frame<false>, size);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The effect looks for its configuration file on every set-up; the note is not wanted here.
+    nubilo::platform::SetDebugOutputSink([](std::u16string_view, void*) {}, nullptr);
+    RegisterCases();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Collector results;
+    benchmark::RunSpecifiedBenchmarks(&results);
+    PrintTable(results);
+    benchmark::Shutdown();
+    return 0;
+}
