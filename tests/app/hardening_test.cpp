@@ -289,7 +289,8 @@ TEST(SingleInstance, ThreeAtOnceOnlyOneRuns)
     ScratchDir dirs[3];
     pid_t pids[3];
     for (int i = 0; i < 3; ++i) {
-        dirs[i].Write("input.txt", "wait 400\nclose\n");
+        // Long enough that all three start while the first still runs.
+        dirs[i].Write("input.txt", "wait 3000\nclose\n");
         pids[i] = nubilo::test::StartProgram(
             {dirs[i].Path(), runtime.Path(), {{"NUBILO_INPUT", (dirs[i] / "input.txt").string()}}},
             dirs[i] / "output.txt");
