@@ -257,15 +257,25 @@ TEST(RunReport, UnwritableReportEndsTheRunNormally)
 
 TEST(RunReport, ReadOnlyDirectoryEndsTheRunNormally)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     ScratchDir dir;
     ScratchDir runtime;
-    dir.Write("input.txt", "wait 5\nclose\n");
-    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const auto result =
-        RunProgram({dir.Path(), runtime.Path(), {{"NUBILO_INPUT", (dir / "input.txt").string()}}});
+    dir.Write("input.txt", "wait 5\nscreenshot shot.png\nclose\n");
+    // Root ignores permissions, so as root the run is made as nobody, who may not write here.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(runtime.Path().c_str(), nubilo::test::kNobody, nubilo::test::kNobody), 0);
+        std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                                     std::filesystem::perms::others_exec);
+    } else {
+        std::filesystem::permissions(dir.Path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    ProgramOptions options{dir.Path(), runtime.Path(), {{"NUBILO_INPUT", (dir / "input.txt").string()}}};
+    options.unprivileged = true;
+    const auto result = RunProgram(options);
     EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_FALSE(dir.Exists("RunInfo.txt"));
     EXPECT_EQ(CountLinesWith(result.output, "RunInfo.txt"), 1) << result.output;
+    EXPECT_NE(result.output.find("Nubilo ver"), std::string::npos) << "the about box still shows";
 }
 
 TEST(PenInput, FloodOfFarOutsideEventsIsClampedAndKeepsTheStepTiming)
@@ -290,7 +300,7 @@ TEST(SingleInstance, ThreeAtOnceOnlyOneRuns)
     pid_t pids[3];
     for (int i = 0; i < 3; ++i) {
         // Long enough that all three start while the first still runs.
-        dirs[i].Write("input.txt", "wait 3000\nclose\n");
+        dirs[i].Write("input.txt", "wait 20000\nclose\n");
         pids[i] = nubilo::test::StartProgram(
             {dirs[i].Path(), runtime.Path(), {{"NUBILO_INPUT", (dirs[i] / "input.txt").string()}}},
             dirs[i] / "output.txt");

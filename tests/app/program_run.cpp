@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -106,6 +107,9 @@ pid_t StartProgram(const ProgramOptions& options, const std::filesystem::path& o
         }
         const int nullIn = open("/dev/null", O_RDONLY);
         if (nullIn >= 0) dup2(nullIn, 0);
+        if (options.unprivileged && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+        }
         if (chdir(dir.c_str()) != 0) _exit(126);
         char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
         execve(exe.c_str(), argv, envp.data());

@@ -37,7 +37,10 @@ struct ProgramOptions {
     std::filesystem::path runtimeDir;                   // XDG_RUNTIME_DIR; defaults to workingDir
     std::map<std::string, std::string> environment;     // NUBILO_* settings of the run
     std::filesystem::path executable = NUBILO_EXECUTABLE;  // may be a copy or a link
+    bool unprivileged = false;  // when started by root: run as the user nobody, whom permissions bind
 };
+
+inline constexpr unsigned kNobody = 65534;
 
 // Runs to the end. The device is headless unless the options say otherwise; the caller's
 // display and NUBILO_* variables are not passed on.
