@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -41,9 +42,21 @@ std::string Repeat(const std::string& text, std::size_t times)
     return out;
 }
 
+// A scripted run of a copy of the executable installed in exeDir, with config (if any) beside it.
+nubilo::test::RunResult RunBesideConfig(const ScratchDir& dir, const std::filesystem::path& exeDir,
+                                        const std::optional<std::string>& config, const std::string& script)
+{
+    ProgramOptions options{dir.Path(), {}, {}};
+    options.executable = nubilo::test::InstallExecutable(exeDir);
+    if (config) std::ofstream(exeDir / "Nubilo_Config.txt", std::ios::binary) << *config;
+    dir.Write("input.txt", script);
+    options.environment["NUBILO_INPUT"] = (dir / "input.txt").string();
+    return RunProgram(options);
+}
+
 struct ConfigCase {
     const char* label;
-    std::string config;  // empty: no file
+    std::optional<std::string> config;  // none: no file
     Rgb button;          // the colour in force after the load
 };
 
@@ -53,12 +66,7 @@ TEST_P(BrokenConfig, OneLineDefaultsStayRunGoesOn)
 {
     const ConfigCase& c = GetParam();
     ScratchDir dir;
-    ProgramOptions options{dir.Path(), {}, {}};
-    options.executable = nubilo::test::InstallExecutable(dir.Path());
-    if (!c.config.empty()) dir.Write("Nubilo_Config.txt", c.config);
-    dir.Write("input.txt", kShortRun);
-    options.environment["NUBILO_INPUT"] = (dir / "input.txt").string();
-    const auto result = RunProgram(options);
+    const auto result = RunBesideConfig(dir, dir.Path(), c.config, kShortRun);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(CountLinesWith(result.output, "Nubilo_Config.txt"), 1) << result.output;
     EXPECT_NE(dir.Read("RunInfo.txt").find("Num Frames : 5\r\n"), std::string::npos);
@@ -76,8 +84,8 @@ const Rgb kRedButton{255, 0, 0};
 INSTANTIATE_TEST_SUITE_P(
     Files, BrokenConfig,
     ::testing::Values(
-        ConfigCase{"missing", "", kDefaultButton},
-        ConfigCase{"empty", std::string(" "), kDefaultButton},
+        ConfigCase{"missing", std::nullopt, kDefaultButton},
+        ConfigCase{"empty", std::string(), kDefaultButton},
         ConfigCase{"not_xml", "exit_button r=1\n", kDefaultButton},
         ConfigCase{"truncated_mid_element", "<c><exit_button r=\"1\" g=\"0\" b=\"0\"/><particle r=\"0.", kRedButton},
         ConfigCase{"two_mebibytes", "<c>" + Repeat("<x a=\"1\"/>", 2 * 1024 * 1024 / 10) + "</c>", kDefaultButton},
@@ -106,13 +114,10 @@ class OddNumbers : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(OddNumbers, ClampedAndWrappedWithoutHang)
 {
     ScratchDir dir;
-    ProgramOptions options{dir.Path(), {}, {}};
-    options.executable = nubilo::test::InstallExecutable(dir.Path());
-    dir.Write("Nubilo_Config.txt", std::string("<c><particle ") + GetParam().attributes +
-                                       "/><exit_button r=\"nan\" g=\"inf\" b=\"-1e39\"/></c>");
-    dir.Write("input.txt", "wait 60\ndown 120 160\nwait 30\nscreenshot shot.png\nclose\n");
-    options.environment["NUBILO_INPUT"] = (dir / "input.txt").string();
-    const auto result = RunProgram(options);
+    const auto result = RunBesideConfig(
+        dir, dir.Path(),
+        std::string("<c><particle ") + GetParam().attributes + "/><exit_button r=\"nan\" g=\"inf\" b=\"-1e39\"/></c>",
+        "wait 60\ndown 120 160\nwait 30\nscreenshot shot.png\nclose\n");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(dir.Read("RunInfo.txt").find("Num Frames : 90\r\n"), std::string::npos) << result.output;
     EXPECT_EQ(CountLinesWith(result.output, "Nubilo_Config.txt"), 0) << result.output;
@@ -157,12 +162,7 @@ TEST(ExecutablePath, OverlongDirectorySaysSoOnceAndRuns)
     auto deep = dir.Path();
     while (deep.string().size() < 300) deep /= std::string(60, 'd');
     std::filesystem::create_directories(deep);
-    ProgramOptions options{dir.Path(), {}, {}};
-    options.executable = nubilo::test::InstallExecutable(deep);
-    std::ofstream(deep / "Nubilo_Config.txt") << "<c><exit_button r=\"1\" g=\"0\" b=\"0\"/></c>";
-    dir.Write("input.txt", kShortRun);
-    options.environment["NUBILO_INPUT"] = (dir / "input.txt").string();
-    const auto result = RunProgram(options);
+    const auto result = RunBesideConfig(dir, deep, "<c><exit_button r=\"1\" g=\"0\" b=\"0\"/></c>", kShortRun);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(CountLinesWith(result.output, "Nubilo_Config.txt"), 1) << result.output;
     EXPECT_NE(dir.Read("RunInfo.txt").find("Num Frames : 5\r\n"), std::string::npos);
