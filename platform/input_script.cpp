@@ -93,13 +93,13 @@ bool ParseCoordinate(std::string_view word, std::int32_t& value)
 }
 
 // "ctrl+shift+q": modifiers, then one key.
-bool ParseKey(std::string_view spec, WORD& key, BYTE& modifiers, std::string& reason)
+bool ParseKey(std::string_view keyText, WORD& key, BYTE& modifiers, std::string& reason)
 {
     modifiers = 0;
     for (;;) {
-        const std::size_t plus = spec.find('+');
+        const std::size_t plus = keyText.find('+');
         if (plus == std::string_view::npos) break;
-        const std::string_view name = spec.substr(0, plus);
+        const std::string_view name = keyText.substr(0, plus);
         BYTE bit = 0;
         if (EqualsNoCase(name, "ctrl") || EqualsNoCase(name, "control"))
             bit = FCONTROL;
@@ -116,10 +116,10 @@ bool ParseKey(std::string_view spec, WORD& key, BYTE& modifiers, std::string& re
             return false;
         }
         modifiers |= bit;
-        spec.remove_prefix(plus + 1);
+        keyText.remove_prefix(plus + 1);
     }
-    if (spec.size() == 1) {
-        const char c = Lower(spec.front());
+    if (keyText.size() == 1) {
+        const char c = Lower(keyText.front());
         if (c >= 'a' && c <= 'z') {
             key = static_cast<WORD>('A' + (c - 'a'));
             return true;
@@ -129,26 +129,26 @@ bool ParseKey(std::string_view spec, WORD& key, BYTE& modifiers, std::string& re
             return true;
         }
     }
-    if (spec.size() >= 2 && spec.size() <= 3 && Lower(spec.front()) == 'f') {
+    if (keyText.size() >= 2 && keyText.size() <= 3 && Lower(keyText.front()) == 'f') {
         std::uint64_t n = 0;
-        if (ParseCount(spec.substr(1), n) && n >= 1 && n <= 12 && spec[1] != '0') {
+        if (ParseCount(keyText.substr(1), n) && n >= 1 && n <= 12 && keyText[1] != '0') {
             key = static_cast<WORD>(VK_F1 + (n - 1));
             return true;
         }
     }
-    if (EqualsNoCase(spec, "escape") || EqualsNoCase(spec, "esc")) {
+    if (EqualsNoCase(keyText, "escape") || EqualsNoCase(keyText, "esc")) {
         key = VK_ESCAPE;
         return true;
     }
-    if (EqualsNoCase(spec, "return") || EqualsNoCase(spec, "enter")) {
+    if (EqualsNoCase(keyText, "return") || EqualsNoCase(keyText, "enter")) {
         key = VK_RETURN;
         return true;
     }
-    if (EqualsNoCase(spec, "space")) {
+    if (EqualsNoCase(keyText, "space")) {
         key = VK_SPACE;
         return true;
     }
-    reason = "unknown key " + Quoted(spec) + " (a-z, 0-9, f1-f12, escape, return, space)";
+    reason = "unknown key " + Quoted(keyText) + " (a-z, 0-9, f1-f12, escape, return, space)";
     return false;
 }
 
