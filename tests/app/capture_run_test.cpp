@@ -1,7 +1,9 @@
 // The program's own screen capture in a whole headless run: the TGA a script asks for holds the
 // same frame as the device's PNG screenshot taken right after it, the right way up.
-#include "png_reader.h"
 #include "program_run.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/tga_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +17,7 @@ using nubilo::test::ProgramOptions;
 using nubilo::test::RgbImage;
 using nubilo::test::RunProgram;
 using nubilo::test::ScratchDir;
-
-// A TGA as a reader shows it: BGR pixels, top row first, whichever way the file stores them.
-struct TgaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> bgr;
-};
-
-bool ReadTga(const std::string& bytes, TgaImage& image)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-    if (bytes.size() < 18 || byte(1) != 0 || byte(2) != 2 || byte(16) != 24) return false;
-    image.width = byte(12) | byte(13) << 8;
-    image.height = byte(14) | byte(15) << 8;
-    const std::size_t offset = 18u + byte(0);
-    const std::size_t row = static_cast<std::size_t>(image.width) * 3;
-    if (bytes.size() != offset + row * static_cast<std::size_t>(image.height)) return false;
-    const bool topFirst = (byte(17) & 0x20) != 0;
-    image.bgr.resize(row * static_cast<std::size_t>(image.height));
-    for (int stored = 0; stored < image.height; ++stored) {
-        const int y = topFirst ? stored : image.height - 1 - stored;
-        for (std::size_t i = 0; i < row; ++i)
-            image.bgr[static_cast<std::size_t>(y) * row + i] = byte(offset + stored * row + i);
-    }
-    return true;
-}
+using nubilo::test::TgaImage;
 
 // The capture's colour for the RGB565 pixel behind a screenshot pixel. Any widening that keeps
 // the channel in its top bits gives that pixel back, so the comparison is exact.
@@ -75,7 +52,7 @@ TEST_P(CaptureRun, TgaMatchesTheScreenshotOfTheSameFrame)
     EXPECT_NE(result.output.find("Screen capture saved to shot.tga\n"), std::string::npos) << result.output;
 
     TgaImage tga;
-    ASSERT_TRUE(ReadTga(dir.Read("shot.tga"), tga));
+    ASSERT_TRUE(nubilo::test::ReadTga(dir / "shot.tga", tga));
     RgbImage png;
     ASSERT_TRUE(nubilo::test::ReadPng((dir / "shot.png").string(), png));
     ASSERT_EQ(tga.width, c.width);

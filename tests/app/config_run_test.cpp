@@ -1,7 +1,9 @@
 // Whole runs with the shipped example configuration beside the executable, as given and with
 // its values changed: the picture shows the configured tint and exit button colour.
-#include "png_reader.h"
 #include "program_run.h"
+#include "tests/support/file_text.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

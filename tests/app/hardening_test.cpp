@@ -1,6 +1,7 @@
 // Whatever the device, the file or the user does, the program keeps working and loses nothing.
-#include "png_reader.h"
 #include "program_run.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

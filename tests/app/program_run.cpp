@@ -1,11 +1,11 @@
 #include "program_run.h"
 
+#include "tests/support/file_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,41 +35,6 @@ std::vector<std::string> BuildEnvironment(const ProgramOptions& options)
 }
 
 }  // namespace
-
-ScratchDir::ScratchDir()
-{
-    std::random_device seed;
-    const auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        mPath = base / ("nubilo-test-" + std::to_string(seed()));
-        if (std::filesystem::create_directory(mPath)) break;
-    }
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    std::filesystem::permissions(mPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
-    std::filesystem::remove_all(mPath, ignored);
-}
-
-void ScratchDir::Write(const std::string& name, const std::string& text) const
-{
-    std::ofstream(mPath / name, std::ios::binary) << text;
-}
-
-std::string ScratchDir::Read(const std::string& name) const { return ReadFile(mPath / name); }
-
-bool ScratchDir::Exists(const std::string& name) const { return std::filesystem::exists(mPath / name); }
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::filesystem::path InstallExecutable(const std::filesystem::path& dir)
 {

@@ -1,10 +1,11 @@
 #include "app/resources.h"
 #include "app/run_info.h"
-#include "platform/debug_output.h"
 #include "platform/display_support.h"
 #include "platform/resources.h"
 #include "platform/wide_text.h"
-#include "program_run.h"
+#include "tests/support/debug_output_recorder.h"
+#include "tests/support/file_text.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -113,15 +114,12 @@ TEST_F(RunInfoTest, UnwritableReportIsLoggedNotFatal)
 {
     nubilo::test::ScratchDir dir;
     std::filesystem::create_directory(dir / "RunInfo.txt");  // a directory of that name
-    std::u16string captured;
-    nubilo::platform::SetDebugOutputSink(
-        [](std::u16string_view text, void* context) { static_cast<std::u16string*>(context)->append(text); },
-        &captured);
+    nubilo::test::DebugOutputRecorder output;
     const std::u16string wideName = nubilo::platform::Utf8ToUtf16((dir / "RunInfo.txt").string());
     WriteRunInfo(wideName.c_str(), 1.0f, 1);
-    nubilo::platform::SetDebugOutputSink(nullptr, nullptr);
-    EXPECT_NE(Utf16ToUtf8(captured).find("Could not write"), std::string::npos) << Utf16ToUtf8(captured);
-    EXPECT_EQ(captured.back(), u'\n');
+    const std::string captured = output.All();
+    EXPECT_NE(captured.find("Could not write"), std::string::npos) << captured;
+    EXPECT_EQ(captured.back(), '\n');
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Whole runs of the program on the headless device, as a user (or a script) drives it.
 #include "program_run.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

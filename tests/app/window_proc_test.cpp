@@ -7,7 +7,7 @@
 #include "platform/device_backend.h"
 #include "platform/display_device.h"
 #include "platform/display_support.h"
-#include "program_run.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

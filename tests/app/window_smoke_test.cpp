@@ -1,6 +1,7 @@
 // The program in a real window on a virtual X server, driven by mouse and keys.
-#include "png_reader.h"
 #include "program_run.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

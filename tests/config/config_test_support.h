@@ -1,13 +1,10 @@
 // A scratch directory that stands in for the executable's, and the debug lines written meanwhile.
 #pragma once
 
-#include "platform/debug_output.h"
 #include "platform/module_path.h"
-#include "platform/wide_text.h"
+#include "tests/support/debug_output_recorder.h"
+#include "tests/support/scratch_dir.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,29 +16,12 @@ inline const char* kConfigName = "Nubilo_Config.txt";
 
 class FakeExecutableDir {
 public:
-    FakeExecutableDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nubilo-config-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no scratch directory";
-        mPath = pattern;
-        PlaceExecutable(mPath);
-        nubilo::platform::SetDebugOutputSink(
-            [](std::u16string_view text, void* lines) {
-                static_cast<std::vector<std::string>*>(lines)->push_back(nubilo::platform::Utf16ToUtf8(text));
-            },
-            &mLines);
-    }
-    ~FakeExecutableDir()
-    {
-        nubilo::platform::SetDebugOutputSink(nullptr, nullptr);
-        nubilo::platform::SetModulePathForTesting("");
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
+    FakeExecutableDir() { PlaceExecutable(mDir.Path()); }
+    ~FakeExecutableDir() { nubilo::platform::SetModulePathForTesting(""); }
     FakeExecutableDir(const FakeExecutableDir&) = delete;
     FakeExecutableDir& operator=(const FakeExecutableDir&) = delete;
 
-    const std::filesystem::path& Path() const { return mPath; }
+    const std::filesystem::path& Path() const { return mDir.Path(); }
     // The loader looks beside this (never created) executable.
     static void PlaceExecutable(const std::filesystem::path& dir)
     {
@@ -49,17 +29,17 @@ public:
     }
     void Write(const std::string& text, const std::filesystem::path& dir = {}) const
     {
-        std::ofstream((dir.empty() ? mPath : dir) / kConfigName, std::ios::binary) << text;
+        std::ofstream((dir.empty() ? mDir.Path() : dir) / kConfigName, std::ios::binary) << text;
     }
     void CopyFixture(const char* fixture) const
     {
-        std::filesystem::copy_file(std::filesystem::path(NUBILO_TEST_DATA_DIR) / fixture, mPath / kConfigName);
+        std::filesystem::copy_file(std::filesystem::path(NUBILO_TEST_DATA_DIR) / fixture, mDir.Path() / kConfigName);
     }
-    const std::vector<std::string>& Lines() const { return mLines; }
+    const std::vector<std::string>& Lines() const { return mOutput.calls; }
 
 private:
-    std::filesystem::path mPath;
-    std::vector<std::string> mLines;
+    ScratchDir mDir;
+    DebugOutputRecorder mOutput;
 };
 
 }  // namespace nubilo::test

@@ -1,7 +1,9 @@
 #include "diag/last_error_report.h"
 #include "diag/log.h"
 #include "platform/last_error.h"
+#include "platform/wide_text.h"
 #include "test_support.h"
+#include "tests/support/debug_output_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,7 @@
 
 namespace {
 
-using diag_test::DebugOutputRecorder;
+using nubilo::test::DebugOutputRecorder;
 
 TEST(LogMessage, OneCallPerMessageEndingInTheFormatsLineEnd)
 {

@@ -1,5 +1,6 @@
 #include "diag/profiler.h"
 #include "test_support.h"
+#include "tests/support/debug_output_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-using diag_test::DebugOutputRecorder;
 using diag_test::FakeCounter;
+using nubilo::test::DebugOutputRecorder;
 
 // A counter far from zero: converting counter values to float before subtracting them would
 // lose these microsecond differences entirely.

@@ -3,6 +3,8 @@
 #include "platform/display_support.h"
 #include "platform/gx.h"
 #include "test_support.h"
+#include "tests/support/debug_output_recorder.h"
+#include "tests/support/tga_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +19,11 @@
 
 namespace {
 
-using diag_test::DebugOutputRecorder;
 using diag_test::ScratchDirectory;
-
-using Bgr = std::array<std::uint8_t, 3>;
+using nubilo::test::Bgr;
+using nubilo::test::DebugOutputRecorder;
+using nubilo::test::ReadTga;
+using nubilo::test::TgaImage;
 
 GXDisplayProperties PackedDisplay(std::uint32_t width, std::uint32_t height)
 {
@@ -54,34 +57,6 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// What a TGA reader shows: pixel rows top first, whichever way the file stores them.
-struct TgaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<Bgr> pixels;  // top row first
-    Bgr At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-
-bool ReadTga(const std::filesystem::path& path, TgaImage& image)
-{
-    const std::vector<std::uint8_t> bytes = ReadFile(path);
-    if (bytes.size() < 18 || bytes[2] != 2 || bytes[16] != 24) return false;
-    image.width = bytes[12] | bytes[13] << 8;
-    image.height = bytes[14] | bytes[15] << 8;
-    const bool topFirst = (bytes[17] & 0x20) != 0;
-    const std::size_t offset = 18u + bytes[0];
-    if (bytes.size() != offset + static_cast<std::size_t>(image.width * image.height * 3)) return false;
-    image.pixels.assign(static_cast<std::size_t>(image.width * image.height), Bgr{});
-    for (int stored = 0; stored < image.height; ++stored) {
-        const int y = topFirst ? stored : image.height - 1 - stored;
-        for (int x = 0; x < image.width; ++x) {
-            const std::size_t at = offset + static_cast<std::size_t>((stored * image.width + x) * 3);
-            image.pixels[static_cast<std::size_t>(y * image.width + x)] = {bytes[at], bytes[at + 1], bytes[at + 2]};
-        }
-    }
-    return true;
 }
 
 TEST_F(ScreenCapture, ConvertsEachChannelExactly)

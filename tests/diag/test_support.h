@@ -1,44 +1,14 @@
-// Small fixtures shared by the diagnostics tests: collected debugger output, a fake counter and
-// a scratch directory that is the current directory while a test runs.
+// Small fixtures shared by the diagnostics tests: a fake counter and a scratch directory that is
+// the current directory while a test runs.
 #pragma once
 
 #include "platform/counter.h"
-#include "platform/debug_output.h"
-#include "platform/wide_text.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/scratch_dir.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <string>
-#include <vector>
 
 namespace diag_test {
-
-// One entry per OutputDebugStringW call, as UTF-8.
-class DebugOutputRecorder {
-public:
-    DebugOutputRecorder() { nubilo::platform::SetDebugOutputSink(&Collect, this); }
-    ~DebugOutputRecorder() { nubilo::platform::SetDebugOutputSink(nullptr, nullptr); }
-    DebugOutputRecorder(const DebugOutputRecorder&) = delete;
-    DebugOutputRecorder& operator=(const DebugOutputRecorder&) = delete;
-
-    std::vector<std::string> calls;
-
-    std::string All() const
-    {
-        std::string all;
-        for (const auto& call : calls) all += call;
-        return all;
-    }
-
-private:
-    static void Collect(std::u16string_view text, void* self)
-    {
-        static_cast<DebugOutputRecorder*>(self)->calls.push_back(nubilo::platform::Utf16ToUtf8(text));
-    }
-};
 
 // Reads whatever the test sets; installed for the recorder's lifetime.
 class FakeCounter final : public nubilo::platform::CounterSource {
@@ -57,30 +27,18 @@ private:
     std::int64_t mFrequency;
 };
 
-// A fresh directory, current while the object lives.
+// A fresh directory, current while the object lives, for code that writes files by relative name.
 class ScratchDirectory {
 public:
-    ScratchDirectory()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nubilo-diag-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        mPath = pattern;
-        mPrevious = std::filesystem::current_path();
-        std::filesystem::current_path(mPath);
-    }
-    ~ScratchDirectory()
-    {
-        std::filesystem::current_path(mPrevious);
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
+    ScratchDirectory() : mPrevious(std::filesystem::current_path()) { std::filesystem::current_path(mDir.Path()); }
+    ~ScratchDirectory() { std::filesystem::current_path(mPrevious); }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    const std::filesystem::path& Path() const { return mPath; }
+    const std::filesystem::path& Path() const { return mDir.Path(); }
 
 private:
-    std::filesystem::path mPath;
+    nubilo::test::ScratchDir mDir;  // declared first: removed once the old directory is current again
     std::filesystem::path mPrevious;
 };
 

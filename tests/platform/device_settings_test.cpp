@@ -189,7 +189,7 @@ TEST(DeviceSettings, LargeFrameBufferIsRefused)
 
 TEST(DeviceSettings, InputScriptIsReadAndParsedBeforeTheRun)
 {
-    nubilo::test::ScratchFolder dir;
+    nubilo::test::ScratchDir dir;
     const std::string good = dir / "good.txt";
     const std::string bad = dir / "bad.txt";
     std::ofstream(good) << "# two steps, then a tap\nwait 2\r\ndown 3 4\n";

@@ -7,8 +7,7 @@
 #include "platform/virtual_clock.h"
 
 #include "platform_fixture.h"
-
-#include <png.h>
+#include "tests/support/png_reader.h"
 
 #include <cstring>
 
@@ -109,12 +108,9 @@ protected:
 
 std::uint16_t FirstPixelOfPng(const std::string& path)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return 0xFFFF;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 0xFFFF;
+    RgbImage image;
+    if (!ReadPng(path, image)) return 0xFFFF;
+    const unsigned char* rgb = image.At(0, 0);
     // Back from 8 bits to the RGB565 word the loop wrote.
     return static_cast<std::uint16_t>(((rgb[0] >> 3) << 11) | ((rgb[1] >> 2) << 5) | (rgb[2] >> 3));
 }
@@ -153,7 +149,7 @@ TEST_F(HeadlessDevice, LinesComeUpInThePassAfterTheirWait)
 
 TEST_F(HeadlessDevice, ScreenshotAfterWaitHoldsThatStepsFrame)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     const std::string early = dir / "early.png";
     const std::string late = dir / "late.png";
     const std::string script = "screenshot " + early + "\nwait 100\nscreenshot " + late + "\ndown 5 5\n";
@@ -167,7 +163,7 @@ TEST_F(HeadlessDevice, ScreenshotAfterWaitHoldsThatStepsFrame)
 
 TEST_F(HeadlessDevice, StopWritesTheLastFrame)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     DeviceSettings settings;
     ScriptParseError error;
     ASSERT_TRUE(ParseInputScript("wait 42\n", settings.script, error));

@@ -1,42 +1,19 @@
-// Shared pieces of the platform tests: a scratch folder that is also the run's XDG_RUNTIME_DIR
-// (so concurrent tests never see each other's instance lock), a recording window procedure and
-// a clean window system around each test.
+// Shared pieces of the platform tests: a recording window procedure and a clean window system
+// around each test, with a scratch directory of its own as the run's XDG_RUNTIME_DIR (so
+// concurrent tests never see each other's instance lock).
 #pragma once
 
 #include "platform/device.h"
 #include "platform/device_backend.h"
 #include "platform/win_api.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 namespace nubilo::test {
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nubilo-platform-XXXXXX").string();
-        mPath = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return mPath; }
-    std::string operator/(const std::string& name) const { return (mPath / name).string(); }
-
-private:
-    std::filesystem::path mPath;
-};
 
 struct Seen {
     UINT message;
@@ -109,7 +86,7 @@ protected:
         unsetenv("XDG_RUNTIME_DIR");
     }
 
-    ScratchFolder mRuntime;
+    ScratchDir mRuntime;
 };
 
 }  // namespace nubilo::test

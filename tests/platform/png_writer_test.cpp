@@ -1,6 +1,7 @@
 #include "platform/png_writer.h"
 
 #include "platform_fixture.h"
+#include "tests/support/png_reader.h"
 
 #include <png.h>
 
@@ -10,24 +11,8 @@
 namespace {
 
 using nubilo::platform::WriteDisplayPng;
-
-struct Picture {
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    std::vector<png_byte> rgb;
-};
-
-bool ReadPicture(const std::string& path, Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    picture.width = image.width;
-    picture.height = image.height;
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
+using nubilo::test::ReadPng;
+using nubilo::test::RgbImage;
 
 std::vector<std::uint8_t> Words(std::initializer_list<std::uint16_t> words)
 {
@@ -41,14 +26,14 @@ std::vector<std::uint8_t> Words(std::initializer_list<std::uint16_t> words)
 
 TEST(PngWriter, Rgb565ChannelsWidenByRepeatingTheirTopBits)
 {
-    nubilo::test::ScratchFolder dir;
+    nubilo::test::ScratchDir dir;
     // Full scale, zero, each channel's lowest step and a middle value.
     const auto frame = Words({0xFFFF, 0x0000, 0xF800, 0x07E0, 0x001F, 0x0821, 0x8410, 0x1082});
     const GXDisplayProperties props{4, 2, 2, 8, 16, kfDirect | kfDirect565};
     std::string error;
     ASSERT_TRUE(WriteDisplayPng(dir / "a.png", props, frame, 0, error)) << error;
-    Picture p;
-    ASSERT_TRUE(ReadPicture(dir / "a.png", p));
+    RgbImage p;
+    ASSERT_TRUE(ReadPng(dir / "a.png", p));
     EXPECT_EQ(p.width, 4u);
     EXPECT_EQ(p.height, 2u);
     const std::vector<png_byte> expected = {
@@ -60,13 +45,13 @@ TEST(PngWriter, Rgb565ChannelsWidenByRepeatingTheirTopBits)
 
 TEST(PngWriter, ReadsThroughThePitches)
 {
-    nubilo::test::ScratchFolder dir;
+    nubilo::test::ScratchDir dir;
     std::string error;
     // A row gap: 2x2 pixels in rows of 6 bytes.
     const auto gapped = Words({0xF800, 0x07E0, 0xDEAD, 0x001F, 0xFFFF, 0xBEEF});
     ASSERT_TRUE(WriteDisplayPng(dir / "gap.png", {2, 2, 2, 6, 16, kfDirect565}, gapped, 0, error)) << error;
-    Picture p;
-    ASSERT_TRUE(ReadPicture(dir / "gap.png", p));
+    RgbImage p;
+    ASSERT_TRUE(ReadPng(dir / "gap.png", p));
     EXPECT_EQ(p.rgb, (std::vector<png_byte>{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
 
     // Landscape: the pixel to the right is a panel row on, the one below a pixel back.
@@ -74,19 +59,19 @@ TEST(PngWriter, ReadsThroughThePitches)
     const auto panel = Words({0x001F, 0xF800, 0xFFFF, 0x07E0});
     ASSERT_TRUE(WriteDisplayPng(dir / "land.png", {2, 2, 4, -2, 16, kfDirect565 | kfLandscape}, panel, 2, error))
         << error;
-    ASSERT_TRUE(ReadPicture(dir / "land.png", p));
+    ASSERT_TRUE(ReadPng(dir / "land.png", p));
     EXPECT_EQ(p.rgb, (std::vector<png_byte>{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
 }
 
 TEST(PngWriter, FailuresAreOneReasonNotACrash)
 {
-    nubilo::test::ScratchFolder dir;
+    nubilo::test::ScratchDir dir;
     std::string error;
     const auto frame = Words({0, 0, 0, 0});
     EXPECT_FALSE(WriteDisplayPng("/nonexistent-folder/x.png", {2, 2, 2, 4, 16, kfDirect565}, frame, 0, error));
     EXPECT_EQ(error, "cannot write /nonexistent-folder/x.png: No such file or directory");
     EXPECT_FALSE(WriteDisplayPng(dir / "short.png", {4, 4, 2, 8, 16, kfDirect565}, frame, 0, error));
-    EXPECT_EQ(error, "cannot write " + (dir / "short.png") + ": the frame buffer does not hold the display");
+    EXPECT_EQ(error, "cannot write " + (dir / "short.png").string() + ": the frame buffer does not hold the display");
     EXPECT_FALSE(WriteDisplayPng(dir.Path().string(), {2, 2, 2, 4, 16, kfDirect565}, frame, 0, error));
     EXPECT_EQ(error, "cannot write " + dir.Path().string() + ": Is a directory");
 }

@@ -121,7 +121,7 @@ TEST_F(SingleInstance, RaisingTheOwnWindowGoesToTheDevice)
 
 TEST(InstanceFolder, TakesOnlyAFolderOfThisUser)
 {
-    ScratchFolder base;
+    ScratchDir base;
     const uid_t me = getuid();
     const uid_t someoneElse = me + 4242;
     std::string dir;
@@ -129,7 +129,7 @@ TEST(InstanceFolder, TakesOnlyAFolderOfThisUser)
 
     // The fall-back folder is made private.
     ASSERT_TRUE(InstanceDirectory(nullptr, base.Path().c_str(), me, dir, error)) << error;
-    EXPECT_EQ(dir, base / ("nubilo-" + std::to_string(me)));
+    EXPECT_EQ(dir, (base / ("nubilo-" + std::to_string(me))).string());
     struct stat info{};
     ASSERT_EQ(stat(dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -145,7 +145,7 @@ TEST(InstanceFolder, TakesOnlyAFolderOfThisUser)
     EXPECT_FALSE(InstanceDirectory(nullptr, base.Path().c_str(), someoneElse, dir, error));
     EXPECT_EQ(error, planted + " is not a folder");
     EXPECT_FALSE(InstanceDirectory(nullptr, base.Path().c_str(), someoneElse + 1, dir, error));
-    EXPECT_EQ(error, base / ("nubilo-" + std::to_string(someoneElse + 1)) + " belongs to another user");
+    EXPECT_EQ(error, (base / ("nubilo-" + std::to_string(someoneElse + 1))).string() + " belongs to another user");
 
     EXPECT_TRUE(InstanceDirectory(base.Path().c_str(), nullptr, me, dir, error));
     EXPECT_EQ(dir, base.Path().string());

@@ -1,7 +1,7 @@
-// Reads the program's PNG screenshots back for checks.
+// Reads PNG screenshots back for checks.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 

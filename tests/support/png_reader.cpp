@@ -1,4 +1,4 @@
-#include "png_reader.h"
+#include "tests/support/png_reader.h"
 
 #include <png.h>
 
