@@ -139,6 +139,18 @@ protected:
     GXDisplayProperties mSavedProps{};
 };
 
+// Tint 1, 1, 0; button 0x00FF; 200 particles a second (interval 20); speeds 200 and 600 (stored 200, 800).
+void ExpectDefaultSettings(const cHeatEffect& effect)
+{
+    EXPECT_EQ(effect.mTintR, 1.0f);
+    EXPECT_EQ(effect.mTintG, 1.0f);
+    EXPECT_EQ(effect.mTintB, 0.0f);
+    EXPECT_EQ(effect.mExitButtonColour, 0x00FF);
+    EXPECT_EQ(gParticleSystem.mEmitInterval, 20);
+    EXPECT_EQ(gParticleSystem.mMinSpeed, 200u);
+    EXPECT_EQ(gParticleSystem.mSpeedRange, 800u);
+}
+
 TEST_F(EffectInit, WithoutTheFileTheDefaultsStand)
 {
     FakeExecutableDir dir;
@@ -147,13 +159,7 @@ TEST_F(EffectInit, WithoutTheFileTheDefaultsStand)
     auto effect = std::make_unique<cHeatEffect>();
     effect->Init();
     EXPECT_EQ(dir.Lines(), std::vector<std::string>{"File not found Nubilo_Config.txt\n"});
-    EXPECT_EQ(effect->mTintR, 1.0f);
-    EXPECT_EQ(effect->mTintG, 1.0f);
-    EXPECT_EQ(effect->mTintB, 0.0f);
-    EXPECT_EQ(effect->mExitButtonColour, 0x00FF);
-    EXPECT_EQ(gParticleSystem.mEmitInterval, 20);
-    EXPECT_EQ(gParticleSystem.mMinSpeed, 200u);
-    EXPECT_EQ(gParticleSystem.mSpeedRange, 800u);
+    ExpectDefaultSettings(*effect);
     ExpectBuiltFrom(*effect, kDefaultTint, kDefaultButton);
 }
 
@@ -192,13 +198,7 @@ TEST_F(EffectInit, ShippedExampleHoldsTheDefaults)
     auto effect = std::make_unique<cHeatEffect>();
     effect->Init();
     EXPECT_TRUE(dir.Lines().empty()) << dir.Lines().front();
-    EXPECT_EQ(effect->mTintR, 1.0f);
-    EXPECT_EQ(effect->mTintG, 1.0f);
-    EXPECT_EQ(effect->mTintB, 0.0f);
-    EXPECT_EQ(effect->mExitButtonColour, 0x00FF);
-    EXPECT_EQ(gParticleSystem.mEmitInterval, 20);
-    EXPECT_EQ(gParticleSystem.mMinSpeed, 200u);
-    EXPECT_EQ(gParticleSystem.mSpeedRange, 800u);
+    ExpectDefaultSettings(*effect);
 }
 
 }  // namespace
