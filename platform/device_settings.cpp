@@ -1,5 +1,6 @@
 #include "platform/device_settings.h"
 
+#include "platform/ascii_case.h"
 #include "platform/window_device.h"
 
 #include <cerrno>
@@ -10,15 +11,6 @@ namespace nubilo::platform {
 namespace {
 
 constexpr std::size_t kMaxScriptBytes = 64u << 20;
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerCase(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) c = Lower(c);
-    return out;
-}
 
 // The value as the message shows it: bytes that would break the line are escaped.
 std::string Shown(std::string_view value)

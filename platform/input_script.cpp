@@ -1,5 +1,6 @@
 #include "platform/input_script.h"
 
+#include "platform/ascii_case.h"
 #include "platform/win_api.h"
 
 #include <limits>
@@ -27,16 +28,6 @@ std::vector<std::string_view> Split(std::string_view text)
         if (i > start) words.push_back(text.substr(start, i - start));
     }
     return words;
-}
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)
@@ -119,7 +110,7 @@ bool ParseKey(std::string_view keyText, WORD& key, BYTE& modifiers, std::string&
         keyText.remove_prefix(plus + 1);
     }
     if (keyText.size() == 1) {
-        const char c = Lower(keyText.front());
+        const char c = AsciiLower(keyText.front());
         if (c >= 'a' && c <= 'z') {
             key = static_cast<WORD>('A' + (c - 'a'));
             return true;
@@ -129,7 +120,7 @@ bool ParseKey(std::string_view keyText, WORD& key, BYTE& modifiers, std::string&
             return true;
         }
     }
-    if (keyText.size() >= 2 && keyText.size() <= 3 && Lower(keyText.front()) == 'f') {
+    if (keyText.size() >= 2 && keyText.size() <= 3 && AsciiLower(keyText.front()) == 'f') {
         std::uint64_t n = 0;
         if (ParseCount(keyText.substr(1), n) && n >= 1 && n <= 12 && keyText[1] != '0') {
             key = static_cast<WORD>(VK_F1 + (n - 1));

@@ -1,6 +1,7 @@
 // The resource and version calls over the table the program registers.
 #include "platform/resources.h"
 
+#include "platform/ascii_case.h"
 #include "platform/last_error.h"
 #include "platform/module_path.h"
 #include "platform/wide_text.h"
@@ -82,20 +83,10 @@ std::size_t Append(std::vector<std::uint8_t>& block, const void* data, std::size
     return at;
 }
 
-char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    return true;
-}
-
 int HexDigit(char16_t c)
 {
     if (c >= u'0' && c <= u'9') return c - u'0';
-    const char16_t f = Fold(c);
+    const char16_t f = AsciiLower(c);
     if (f >= u'a' && f <= u'f') return f - u'a' + 10;
     return -1;
 }
