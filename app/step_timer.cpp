@@ -14,7 +14,7 @@ bool cStepTimer::Pass(std::int64_t reading, std::int32_t frameStep)
     mPrevious = reading;
     mAccumulator = elapsed + mAccumulator;
     mTotal = elapsed + mTotal;
-    const float step = static_cast<float>(frameStep) * 0.000244140625f;
+    const float step = StepSeconds(frameStep);
     if (!(mAccumulator > step)) return false;
     mAccumulator = mAccumulator - step;
     return true;

@@ -13,6 +13,9 @@ public:
     // takes out of the accumulator.
     bool Pass(std::int64_t reading, std::int32_t frameStep);
 
+    // One step in seconds: the Fixed12 step times 2^-12, in single precision.
+    static float StepSeconds(std::int32_t frameStep) { return static_cast<float>(frameStep) * 0.000244140625f; }
+
     float mAccumulator = 0.0f;  // seconds not yet stepped
     float mTotal = 0.0f;        // seconds since Start
     std::int64_t mFrequency = 1;

@@ -108,7 +108,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
         if (quit) break;
 
         if (timer.Pass(ReadCounter(), kFrameStep)) {
-            const float step = static_cast<float>(kFrameStep) * 0.000244140625f;
+            const float step = cStepTimer::StepSeconds(kFrameStep);
             ProfileFrameBegin();
             gHeatEffect.Update(static_cast<std::int32_t>(step * 4096.0f));
             gHeatEffect.Render();
