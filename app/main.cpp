@@ -2,9 +2,9 @@
 #include "app/resources.h"
 #include "app/win_main.h"
 #include "diag/screen_capture.h"
-#include "platform/capture_request.h"
-#include "platform/device.h"
-#include "platform/device_settings.h"
+#include "device/capture_request.h"
+#include "device/device.h"
+#include "device/device_settings.h"
 #include "platform/win_api.h"
 
 #include <cstdio>
@@ -13,21 +13,21 @@
 
 int main()
 {
-    nubilo::platform::DeviceSettings settings;
+    nubilo::device::DeviceSettings settings;
     std::string error;
     const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
-    if (!nubilo::platform::LoadDeviceSettings(environment, settings, error)) {
+    if (!nubilo::device::LoadDeviceSettings(environment, settings, error)) {
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;
     }
     RegisterProgramResources();
-    nubilo::platform::SetCaptureRequestHandler(SaveScreenCapture);
-    if (!nubilo::platform::StartDevice(settings, error)) {
+    nubilo::device::SetCaptureRequestHandler(SaveScreenCapture);
+    if (!nubilo::device::StartDevice(settings, error)) {
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;
     }
     static WCHAR commandLine[] = u"";
     const int result = WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOW);
-    nubilo::platform::StopDevice();
+    nubilo::device::StopDevice();
     return result;
 }

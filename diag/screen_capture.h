@@ -23,5 +23,5 @@ int WriteTga(const char* path, const void* pixels, int width, int height);
 
 // Captures the screen and writes it to path, or, when path is null, to the first free name
 // Nubilo_0000.tga, Nubilo_0001.tga, ... in the current directory. Names the file written (or
-// the failure) on the debugger output. Fits nubilo::platform::CaptureRequestHandler.
+// the failure) on the debugger output. Fits nubilo::device::CaptureRequestHandler.
 void SaveScreenCapture(const char* path);

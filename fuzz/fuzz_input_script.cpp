@@ -1,6 +1,6 @@
 // The headless device's input script: any bytes through the parser. Traps when a parsed script
 // breaks what the device relies on, or when an error would not be one clear line.
-#include "platform/input_script.h"
+#include "device/input_script.h"
 #include "platform/win_api.h"
 
 #include <cstddef>
@@ -36,15 +36,15 @@ bool EndsWith(std::string_view text, std::string_view lower)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    using nubilo::platform::ScriptCommandKind;
+    using nubilo::device::ScriptCommandKind;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::size_t lines = 0;
     for (const char c : text) lines += c == '\n' ? 1 : 0;
     if (!text.empty() && text.back() != '\n') ++lines;
 
-    std::vector<nubilo::platform::ScriptCommand> commands;
-    nubilo::platform::ScriptParseError error;
-    const bool ok = nubilo::platform::ParseInputScript(text, commands, error);
+    std::vector<nubilo::device::ScriptCommand> commands;
+    nubilo::device::ScriptParseError error;
+    const bool ok = nubilo::device::ParseInputScript(text, commands, error);
     if (!ok) {
         Check(error.line >= 1 && static_cast<std::size_t>(error.line) <= lines);
         Check(!error.message.empty());

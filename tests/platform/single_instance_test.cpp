@@ -1,7 +1,7 @@
 // One instance per user and class, across processes.
 #include "platform/single_instance.h"
 
-#include "platform_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 #include <csignal>
 #include <fcntl.h>

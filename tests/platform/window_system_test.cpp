@@ -2,7 +2,7 @@
 #include "platform/last_error.h"
 #include "platform/resources.h"
 
-#include "platform_fixture.h"
+#include "tests/support/platform_fixture.h"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
-#include "platform/device_settings.h"
+#include "device/device_settings.h"
 
-#include "platform_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 namespace {
 
-using nubilo::platform::ClockKind;
-using nubilo::platform::DeviceKind;
-using nubilo::platform::DeviceSettings;
-using nubilo::platform::LoadDeviceSettings;
+using nubilo::device::ClockKind;
+using nubilo::device::DeviceKind;
+using nubilo::device::DeviceSettings;
+using nubilo::device::LoadDeviceSettings;
 
 // The environment of one case; LoadDeviceSettings takes a plain function, so it is global.
 std::map<std::string, std::string> gEnvironment;

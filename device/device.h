@@ -2,11 +2,11 @@
 //   LoadDeviceSettings -> StartDevice -> WinMain -> StopDevice
 #pragma once
 
-#include "platform/device_settings.h"
+#include "device/device_settings.h"
 
 #include <string>
 
-namespace nubilo::platform {
+namespace nubilo::device {
 
 // Configures the display, installs the clock and opens the chosen device (for the window
 // device: the video system; the window itself comes with CreateWindowExW). False with a
@@ -17,4 +17,4 @@ bool StartDevice(const DeviceSettings& settings, std::string& error);
 // real clock. Harmless when nothing was started.
 void StopDevice();
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

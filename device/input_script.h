@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nubilo::platform {
+namespace nubilo::device {
 
 enum class ScriptCommandKind { Wait, PenDown, PenMove, PenUp, Key, Activate, Close, Screenshot, Capture };
 
@@ -42,4 +42,4 @@ struct ScriptParseError {
 // commands then holds the lines before it.
 bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>& commands, ScriptParseError& error);
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

@@ -5,12 +5,12 @@
 // used up asks the window to close, once.
 #pragma once
 
-#include "platform/input_script.h"
+#include "device/input_script.h"
 
 #include <cstddef>
 #include <vector>
 
-namespace nubilo::platform {
+namespace nubilo::device {
 
 class ScriptPlayer {
 public:
@@ -38,4 +38,4 @@ std::vector<ScriptCommand> DemoScript(std::uint32_t width, std::uint32_t height)
 // The screenshot a script line or the end of the run asks for; a failure is one line on stderr.
 void SaveScreenshot(const std::string& path, const char* what);
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

@@ -1,13 +1,18 @@
-#include "platform/script_player.h"
+#include "device/script_player.h"
 
-#include "platform/capture_request.h"
+#include "device/capture_request.h"
 #include "platform/device_backend.h"
-#include "platform/png_writer.h"
+#include "device/png_writer.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace nubilo::platform {
+namespace nubilo::device {
+
+using platform::QueueDeviceAction;
+using platform::QueueInput;
+using platform::QueuePen;
+
 
 void ScriptPlayer::BeginPass()
 {
@@ -123,4 +128,4 @@ std::vector<ScriptCommand> DemoScript(std::uint32_t width, std::uint32_t height)
     return script;
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

@@ -1,12 +1,12 @@
 // The headless device under a small frame loop that passes as the program's does: every
 // waiting message, then at most one step when the counter says one is due.
-#include "platform/capture_request.h"
+#include "device/capture_request.h"
 #include "platform/counter.h"
 #include "platform/display_device.h"
 #include "platform/gx.h"
-#include "platform/virtual_clock.h"
+#include "device/virtual_clock.h"
 
-#include "platform_fixture.h"
+#include "tests/device/device_fixture.h"
 #include "tests/support/png_reader.h"
 
 #include <cstring>
@@ -14,12 +14,12 @@
 namespace {
 
 using namespace nubilo::test;
-using nubilo::platform::ClockKind;
-using nubilo::platform::DeviceKind;
-using nubilo::platform::DeviceSettings;
-using nubilo::platform::ParseInputScript;
-using nubilo::platform::ScriptCommand;
-using nubilo::platform::ScriptParseError;
+using nubilo::device::ClockKind;
+using nubilo::device::DeviceKind;
+using nubilo::device::DeviceSettings;
+using nubilo::device::ParseInputScript;
+using nubilo::device::ScriptCommand;
+using nubilo::device::ScriptParseError;
 
 constexpr float kStep = 0.033203125f;
 
@@ -75,7 +75,7 @@ private:
     bool mQuit = false;
 };
 
-class HeadlessDevice : public PlatformTest {
+class HeadlessDevice : public DeviceTest {
 protected:
     // Starts the headless device on a script and opens a window on it, as a program does.
     void Start(const char* script, GXDisplayProperties display = {240, 320, 2, 480, 16, kfDirect | kfDirect565})
@@ -88,7 +88,7 @@ protected:
         ASSERT_TRUE(ParseInputScript(script, settings.script, error)) << error.message;
         settings.inputScript = "test script";
         std::string startError;
-        ASSERT_TRUE(nubilo::platform::StartDevice(settings, startError)) << startError;
+        ASSERT_TRUE(nubilo::device::StartDevice(settings, startError)) << startError;
         RegisterTestClass();
         ASSERT_NE(CreateTestWindow(), nullptr);
         ASSERT_NE(GXOpenDisplay(nullptr, GX_FULLSCREEN), 0);
@@ -143,7 +143,7 @@ TEST_F(HeadlessDevice, LinesComeUpInThePassAfterTheirWait)
         EXPECT_TRUE(loop.Quit()) << c.label;
         EXPECT_EQ(Arrivals({WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_CLOSE}), c.arrivals) << c.label;
         EXPECT_EQ(gStep, c.steps) << c.label;
-        nubilo::platform::StopDevice();
+        nubilo::device::StopDevice();
     }
 }
 
@@ -170,13 +170,13 @@ TEST_F(HeadlessDevice, StopWritesTheLastFrame)
     settings.inputScript = "test script";
     settings.screenshotPath = dir / "last.png";
     std::string startError;
-    ASSERT_TRUE(nubilo::platform::StartDevice(settings, startError)) << startError;
+    ASSERT_TRUE(nubilo::device::StartDevice(settings, startError)) << startError;
     RegisterTestClass();
     CreateTestWindow();
     GXOpenDisplay(nullptr, GX_FULLSCREEN);
     FrameLoop loop;
     loop.Run();
-    nubilo::platform::StopDevice();
+    nubilo::device::StopDevice();
     EXPECT_EQ(FirstPixelOfPng(dir / "last.png"), 42);
 }
 
@@ -229,11 +229,11 @@ void RecordCapture(const char* path) { gCaptures.emplace_back(path != nullptr ? 
 TEST_F(HeadlessDevice, CaptureLineRaisesTheRequestInItsPass)
 {
     gCaptures.clear();
-    nubilo::platform::SetCaptureRequestHandler(RecordCapture);
+    nubilo::device::SetCaptureRequestHandler(RecordCapture);
     Start("wait 3\ncapture shot.tga\n");
     FrameLoop loop;
     loop.Run();
-    nubilo::platform::SetCaptureRequestHandler(nullptr);
+    nubilo::device::SetCaptureRequestHandler(nullptr);
     EXPECT_EQ(gCaptures, (std::vector<std::pair<std::string, int>>{{"shot.tga", 3}}));
 }
 
@@ -241,7 +241,7 @@ TEST_F(HeadlessDevice, DemoDrawsStrokesThenTapsTheExitButton)
 {
     DeviceSettings settings;  // no script: the demo
     std::string error;
-    ASSERT_TRUE(nubilo::platform::StartDevice(settings, error)) << error;
+    ASSERT_TRUE(nubilo::device::StartDevice(settings, error)) << error;
     RegisterTestClass();
     CreateTestWindow();
     GXOpenDisplay(nullptr, GX_FULLSCREEN);
@@ -277,7 +277,7 @@ TEST_F(HeadlessDevice, AWindowAskedForWhereNoDisplayServerIsNamedIsAnError)
     DeviceSettings settings;
     settings.device = DeviceKind::Window;
     std::string error;
-    EXPECT_FALSE(nubilo::platform::StartDevice(settings, error));
+    EXPECT_FALSE(nubilo::device::StartDevice(settings, error));
     EXPECT_EQ(error, "NUBILO_DEVICE=window: no display server (DISPLAY and WAYLAND_DISPLAY are unset)");
 }
 
@@ -285,7 +285,7 @@ TEST(VirtualClock, EveryPassRunsExactlyOneStep)
 {
     // The frame loop's arithmetic: a float accumulator, a float step, elapsed as a float
     // quotient of the 64-bit difference and the frequency.
-    nubilo::platform::VirtualClock clock;
+    nubilo::device::VirtualClock clock;
     const float frequency = static_cast<float>(clock.Frequency());
     std::int64_t previous = clock.Read();
     float accumulator = 0.0f;
@@ -305,7 +305,7 @@ TEST(VirtualClock, EveryPassRunsExactlyOneStep)
 
 TEST(VirtualClock, FirstReadingIsTheStartThenEachAddsAStepAndATick)
 {
-    nubilo::platform::VirtualClock clock;
+    nubilo::device::VirtualClock clock;
     EXPECT_EQ(clock.Read(), 0);
     EXPECT_EQ(clock.Read(), 136'001);
     EXPECT_EQ(clock.Read(), 272'002);

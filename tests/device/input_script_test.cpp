@@ -1,4 +1,4 @@
-#include "platform/input_script.h"
+#include "device/input_script.h"
 
 #include "platform/win_api.h"
 
@@ -6,10 +6,10 @@
 
 namespace {
 
-using nubilo::platform::ParseInputScript;
-using nubilo::platform::ScriptCommand;
-using nubilo::platform::ScriptCommandKind;
-using nubilo::platform::ScriptParseError;
+using nubilo::device::ParseInputScript;
+using nubilo::device::ScriptCommand;
+using nubilo::device::ScriptCommandKind;
+using nubilo::device::ScriptParseError;
 using Kind = ScriptCommandKind;
 
 struct GoodLine {

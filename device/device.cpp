@@ -1,16 +1,24 @@
-#include "platform/device.h"
+#include "device/device.h"
 
 #include "platform/counter.h"
 #include "platform/device_backend.h"
 #include "platform/display_device.h"
-#include "platform/script_player.h"
-#include "platform/virtual_clock.h"
-#include "platform/window_device.h"
+#include "device/script_player.h"
+#include "device/virtual_clock.h"
+#include "device/window_device.h"
 
 #include <memory>
 #include <optional>
 
-namespace nubilo::platform {
+namespace nubilo::device {
+
+using platform::ConfigureDisplay;
+using platform::DeviceBackend;
+using platform::ResetWindowSystem;
+using platform::SetCounterSource;
+using platform::SetDeviceBackend;
+using platform::SetPresentHook;
+
 namespace {
 
 // Memory frame buffer, input from the script; message boxes go to stderr (the default).
@@ -78,4 +86,4 @@ void StopDevice()
     gRunning = Running{};
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

@@ -1,4 +1,4 @@
-#include "platform/png_writer.h"
+#include "device/png_writer.h"
 
 #include "platform/display_device.h"
 
@@ -8,7 +8,12 @@
 #include <png.h>
 #include <vector>
 
-namespace nubilo::platform {
+namespace nubilo::device {
+
+using platform::DisplayProperties;
+using platform::FrameBufferBytes;
+using platform::FrameBufferOrigin;
+
 namespace {
 
 // One pixel as 8-bit RGB, by the display's format. Only RGB565 is ever drawn; the others are
@@ -95,4 +100,4 @@ bool WriteFrameBufferPng(const std::string& path, std::string& error)
     return WriteDisplayPng(path, DisplayProperties(), FrameBufferBytes(), FrameBufferOrigin(), error);
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

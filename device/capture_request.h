@@ -2,7 +2,7 @@
 // headless input script. The devices raise the request; the program registers what to do.
 #pragma once
 
-namespace nubilo::platform {
+namespace nubilo::device {
 
 // path is the file to write, or nullptr for the next free default name.
 using CaptureRequestHandler = void (*)(const char* path);
@@ -11,4 +11,4 @@ void SetCaptureRequestHandler(CaptureRequestHandler handler);
 // Called by the devices between frames; does nothing when no handler is registered.
 void RequestCapture(const char* path);
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

@@ -1,6 +1,6 @@
-#include "platform/capture_request.h"
+#include "device/capture_request.h"
 
-namespace nubilo::platform {
+namespace nubilo::device {
 namespace {
 CaptureRequestHandler gHandler = nullptr;
 }
@@ -12,4 +12,4 @@ void RequestCapture(const char* path)
     if (gHandler != nullptr) gHandler(path);
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

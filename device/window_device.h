@@ -3,21 +3,21 @@
 #pragma once
 
 #include "platform/device_backend.h"
-#include "platform/device_settings.h"
-#include "platform/script_player.h"
+#include "device/device_settings.h"
+#include "device/script_player.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace nubilo::platform {
+namespace nubilo::device {
 
 // True when SDL can open a video driver here (a display server answers).
 bool CanOpenWindowDevice();
 
 // Opens the video system; the window comes with CreateWindowExW. A script, when given, is
 // played as on the headless device. nullptr with a reason when no window can be opened.
-std::unique_ptr<DeviceBackend> OpenWindowDevice(const DeviceSettings& settings, std::optional<ScriptPlayer> script,
+std::unique_ptr<platform::DeviceBackend> OpenWindowDevice(const DeviceSettings& settings, std::optional<ScriptPlayer> script,
                                                 std::string& error);
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

@@ -1,8 +1,9 @@
-#include "platform/png_writer.h"
+#include "device/png_writer.h"
 
-#include "platform_fixture.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/scratch_dir.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstring>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using nubilo::platform::WriteDisplayPng;
+using nubilo::device::WriteDisplayPng;
 using nubilo::test::ReadPng;
 using nubilo::test::RgbImage;
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace nubilo::platform {
+namespace nubilo::device {
 
 // 5 and 6-bit channels widened by repeating their top bits, so full scale stays full scale.
 constexpr std::array<std::uint8_t, 3> ExpandRgb565(std::uint16_t pixel)
@@ -28,4 +28,4 @@ bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, 
 // The display's current frame buffer.
 bool WriteFrameBufferPng(const std::string& path, std::string& error);
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

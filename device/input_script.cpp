@@ -1,11 +1,15 @@
-#include "platform/input_script.h"
+#include "device/input_script.h"
 
 #include "platform/ascii_case.h"
 #include "platform/win_api.h"
 
 #include <limits>
 
-namespace nubilo::platform {
+namespace nubilo::device {
+
+using platform::AsciiLower;
+using platform::EqualsNoCase;
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -249,4 +253,4 @@ bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>& command
     return true;
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

@@ -4,9 +4,9 @@
 
 #include "platform/counter.h"
 
-namespace nubilo::platform {
+namespace nubilo::device {
 
-class VirtualClock final : public CounterSource {
+class VirtualClock final : public platform::CounterSource {
 public:
     // Ticks of 1/4096 ms: a step of 136/4096 s is 136,000 ticks exactly, and each reading adds
     // one more so the elapsed time, in single precision, is strictly more than a step.
@@ -26,4 +26,4 @@ private:
     bool mStarted = false;
 };
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

@@ -1,6 +1,6 @@
-#include "platform/window_device.h"
+#include "device/window_device.h"
 
-#include "platform/capture_request.h"
+#include "device/capture_request.h"
 #include "platform/display_device.h"
 #include "platform/wide_text.h"
 
@@ -9,7 +9,21 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace nubilo::platform {
+namespace nubilo::device {
+
+using platform::DeviceBackend;
+using platform::DisplayProperties;
+using platform::FrameBufferBytes;
+using platform::FrameBufferOrigin;
+using platform::IsMessageQueueEmpty;
+using platform::KeyModifiers;
+using platform::ProgramWindow;
+using platform::QueueDeviceAction;
+using platform::QueueInput;
+using platform::QueuePen;
+using platform::SetPresentHook;
+using platform::Utf16ToUtf8;
+
 namespace {
 
 bool Named(const char* variable)
@@ -356,7 +370,7 @@ bool CanOpenWindowDevice()
     return true;
 }
 
-std::unique_ptr<DeviceBackend> OpenWindowDevice(const DeviceSettings& settings, std::optional<ScriptPlayer> script,
+std::unique_ptr<platform::DeviceBackend> OpenWindowDevice(const DeviceSettings& settings, std::optional<ScriptPlayer> script,
                                                 std::string& error)
 {
     auto device = std::make_unique<WindowDevice>(settings, std::move(script));
@@ -364,4 +378,4 @@ std::unique_ptr<DeviceBackend> OpenWindowDevice(const DeviceSettings& settings, 
     return device;
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

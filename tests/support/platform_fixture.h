@@ -3,7 +3,6 @@
 // concurrent tests never see each other's instance lock).
 #pragma once
 
-#include "platform/device.h"
 #include "platform/device_backend.h"
 #include "platform/win_api.h"
 #include "tests/support/scratch_dir.h"
@@ -66,13 +65,12 @@ inline std::vector<UINT> MessagesSeen()
     return out;
 }
 
-// Every test starts with no device, no window and its own runtime folder.
+// Every test starts with no device backend, no window and its own runtime folder.
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         setenv("XDG_RUNTIME_DIR", mRuntime.Path().c_str(), 1);
-        platform::StopDevice();
         platform::SetDeviceBackend(nullptr);
         platform::ResetWindowSystem();
         gSeen.clear();
@@ -80,7 +78,6 @@ protected:
     }
     void TearDown() override
     {
-        platform::StopDevice();
         platform::SetDeviceBackend(nullptr);
         platform::ResetWindowSystem();
         unsetenv("XDG_RUNTIME_DIR");

@@ -1,13 +1,16 @@
-#include "platform/device_settings.h"
+#include "device/device_settings.h"
 
 #include "platform/ascii_case.h"
-#include "platform/window_device.h"
+#include "device/window_device.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-namespace nubilo::platform {
+namespace nubilo::device {
+
+using platform::LowerCase;
+
 namespace {
 
 constexpr std::size_t kMaxScriptBytes = 64u << 20;
@@ -257,4 +260,4 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
     return LoadDeviceSettings(lookup, settings, error, &CanOpenWindowDevice);
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

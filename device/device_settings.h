@@ -3,12 +3,12 @@
 #pragma once
 
 #include "platform/gx.h"
-#include "platform/input_script.h"
+#include "device/input_script.h"
 
 #include <string>
 #include <vector>
 
-namespace nubilo::platform {
+namespace nubilo::device {
 
 enum class DeviceKind { Headless, Window };
 enum class ClockKind { Virtual, Real };
@@ -40,4 +40,4 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
 using WindowProbe = bool (*)();
 bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error, WindowProbe probe);
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

@@ -1,0 +1,23 @@
+// The platform tests' clean window system, with no device running before or after each test.
+#pragma once
+
+#include "device/device.h"
+#include "tests/support/platform_fixture.h"
+
+namespace nubilo::test {
+
+class DeviceTest : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        device::StopDevice();
+        PlatformTest::SetUp();
+    }
+    void TearDown() override
+    {
+        device::StopDevice();
+        PlatformTest::TearDown();
+    }
+};
+
+}  // namespace nubilo::test
