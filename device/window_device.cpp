@@ -214,7 +214,14 @@ public:
         data.buttons = &button;
         int pressed = IDOK;
         const bool shown = ShowWithPlainTitle(data, &pressed);
-        if (!shown) return DeviceBackend::ShowMessageBox(owner, text, caption);
+        if (!shown) {
+            // Someone who started us from a terminal should learn why no dialog came up, once.
+            if (!mToldNoDialogs)
+                std::fprintf(stderr, "nubilo: cannot show dialogs in a window (%s); they follow here\n",
+                             SDL_GetError());
+            mToldNoDialogs = true;
+            return DeviceBackend::ShowMessageBox(owner, text, caption);
+        }
         return IDOK;  // closing the box counts as OK: it is the only answer
     }
 
@@ -357,6 +364,7 @@ private:
     int mHeight = 0;
     bool mPenDown = false;
     bool mFocused = false;
+    bool mToldNoDialogs = false;
 };
 
 }  // namespace

@@ -260,17 +260,23 @@ TEST(RunReport, ReadOnlyDirectoryEndsTheRunNormally)
 {
     ScratchDir dir;
     ScratchDir runtime;
+    ScratchDir bin;
     dir.Write("input.txt", "wait 5\nscreenshot shot.png\nclose\n");
+    ProgramOptions options{dir.Path(), runtime.Path(), {{"NUBILO_INPUT", (dir / "input.txt").string()}}};
     // Root ignores permissions, so as root the run is made as nobody, who may not write here.
     if (geteuid() == 0) {
+        constexpr auto kOthersEnter = std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                      std::filesystem::perms::others_exec;
         ASSERT_EQ(chown(runtime.Path().c_str(), nubilo::test::kNobody, nubilo::test::kNobody), 0);
-        std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
-                                                     std::filesystem::perms::others_exec);
+        std::filesystem::permissions(dir.Path(), kOthersEnter);
+        // The build tree may sit where nobody cannot go (under /root, say): run a copy from here.
+        std::filesystem::permissions(bin.Path(), kOthersEnter);
+        options.executable = nubilo::test::InstallExecutable(bin.Path());
+        std::filesystem::permissions(options.executable, kOthersEnter);
     } else {
         std::filesystem::permissions(dir.Path(),
                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     }
-    ProgramOptions options{dir.Path(), runtime.Path(), {{"NUBILO_INPUT", (dir / "input.txt").string()}}};
     options.unprivileged = true;
     const auto result = RunProgram(options);
     EXPECT_EQ(result.exitCode, 0) << result.output;

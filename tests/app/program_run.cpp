@@ -2,8 +2,10 @@
 
 #include "tests/support/file_text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <sstream>
@@ -72,12 +74,20 @@ pid_t StartProgram(const ProgramOptions& options, const std::filesystem::path& o
         }
         const int nullIn = open("/dev/null", O_RDONLY);
         if (nullIn >= 0) dup2(nullIn, 0);
+        // A run that never starts says why in its output, not only by its exit code.
         if (options.unprivileged && geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+                dprintf(2, "program_run: cannot become nobody: %s\n", std::strerror(errno));
+                _exit(125);
+            }
         }
-        if (chdir(dir.c_str()) != 0) _exit(126);
+        if (chdir(dir.c_str()) != 0) {
+            dprintf(2, "program_run: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));
+            _exit(126);
+        }
         char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
         execve(exe.c_str(), argv, envp.data());
+        dprintf(2, "program_run: cannot start %s: %s\n", exe.c_str(), std::strerror(errno));
         _exit(127);
     }
     return pid;

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Drives the program in a real window on a virtual X server: waits for the window, draws with
 # the mouse, presses Ctrl+Q, dismisses the about box. Usage: window_smoke.sh NUBILO WORKDIR
-# Exits 77 when no virtual X server is available.
+# Exits 77 when no virtual X server is installed at all; any other missing tool is a failure
+# that names the tool and the Debian package that brings it (scripts/install-deps installs them).
 set -euo pipefail
 exe=$1
 work=$2
-command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || exit 77
+command -v Xvfb >/dev/null || exit 77
+for need in xvfb-run:xvfb xauth:xauth xdotool:xdotool xwininfo:x11-utils; do
+  command -v "${need%%:*}" >/dev/null ||
+    { echo "window_smoke: ${need%%:*} is missing; install the Debian package ${need#*:}" >&2; exit 1; }
+done
 
 cd "$work"
 export NUBILO_DEVICE=window NUBILO_SCREENSHOT="$work/shot.png" NUBILO_ZOOM=2 XDG_RUNTIME_DIR="$work"
@@ -34,7 +39,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     [ -n "$about" ] && break
     sleep 0.1
   done
-  [ -n "$about" ] || { echo "window_smoke: no about box" >&2; kill $pid; exit 1; }
+  if [ -z "$about" ]; then
+    # The device says so when a dialog could not come up (on X11, usually no core fonts).
+    why=$(grep -m 1 "cannot show dialogs" "$1/output.txt" || true)
+    echo "window_smoke: no about box${why:+: $why (the X core fonts come with the Debian package xfonts-base)}" >&2
+    kill $pid 2>/dev/null || true; exit 1
+  fi
   sleep 0.5
   width=$(xwininfo -id "$about" | sed -n "s/^ *Width: //p")
   height=$(xwininfo -id "$about" | sed -n "s/^ *Height: //p")

@@ -17,7 +17,7 @@ TEST(WindowDevice, RunsDrawsAndQuitsUnderAVirtualDisplay)
     const std::string command = std::string("bash '") + NUBILO_APP_TEST_DIR + "/window_smoke.sh' '" +
                                 NUBILO_EXECUTABLE + "' '" + dir.Path().string() + "'";
     const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no virtual X server here";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.Read("output.txt");
 
     const std::string report = dir.Read("RunInfo.txt");
