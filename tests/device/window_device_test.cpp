@@ -1,6 +1,6 @@
 // The window device where no dialog can come up: its message boxes go to stderr, after one
 // line that says why.
-#include "platform/window_device.h"
+#include "device/window_device.h"
 #include "platform/win_api.h"
 
 #include "tests/support/file_text.h"
@@ -15,8 +15,8 @@
 
 namespace {
 
-using nubilo::platform::DeviceKind;
-using nubilo::platform::DeviceSettings;
+using nubilo::device::DeviceKind;
+using nubilo::device::DeviceSettings;
 
 TEST(WindowDevice, DialogsThatCannotShowGoToStderrAfterOneLineWithSdlsReason)
 {
@@ -28,7 +28,7 @@ TEST(WindowDevice, DialogsThatCannotShowGoToStderrAfterOneLineWithSdlsReason)
     DeviceSettings settings;
     settings.device = DeviceKind::Window;
     std::string error;
-    auto device = nubilo::platform::OpenWindowDevice(settings, std::nullopt, error);
+    auto device = nubilo::device::OpenWindowDevice(settings, std::nullopt, error);
     unsetenv("SDL_VIDEODRIVER");
     ASSERT_NE(device, nullptr) << error;
 
