@@ -8,7 +8,7 @@
 #include "platform/display_device.h"
 #include "platform/display_support.h"
 #include "platform/gx.h"
-#include "tests/effect/reference_kernels.h"
+#include "tests/support/reference_kernels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +19,11 @@
 #include <map>
 #include <string>
 #include <vector>
+
+using nubilo::effect::FilterHeatField;
+using nubilo::effect::FilterScratchSize;
+using nubilo::effect::WrapAdd;
+namespace reference = nubilo::test::reference;
 
 namespace {
 

@@ -20,6 +20,8 @@
 //   lookups leaves the entry of the index's own block. Heat above 1.0 (index 255) then takes the
 //   last entry.
 
+namespace nubilo::effect {
+
 namespace {
 
 constexpr std::size_t kBlock = 64;
@@ -169,3 +171,5 @@ void MapHeatToColour(const Fixed12* field, std::uint32_t gridWidth, std::uint32_
 #endif
     for (std::size_t y = 0; y < h; ++y) MapRowPortable(field + (y + 1) * gridWidth + 1, w, palette, out + y * w);
 }
+
+}  // namespace nubilo::effect

@@ -1,7 +1,12 @@
+// cHeatEffect's exit button: the mask, the image built from it and its drawing over the frame.
+#include "effect/exit_button.h"
 #include "effect/heat_effect.h"
 
 #include <algorithm>
 #include <cstring>
+
+using nubilo::effect::kExitButtonMaskSet;
+using nubilo::effect::kExitButtonSize;
 
 namespace {
 

@@ -13,6 +13,8 @@ inline constexpr Fixed12 kFixed12One = 4096;
 // The fixed simulation step: 136/4096 s, about 30 steps a second.
 inline constexpr Fixed12 kFrameStep = 136;
 
+namespace nubilo::effect {
+
 constexpr std::int32_t WrapAdd(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -38,3 +40,5 @@ constexpr std::int32_t WrapShl(std::int32_t a, unsigned count)
 
 // Product of two Fixed12 values, formed from operands reduced to 6 fraction bits each.
 constexpr Fixed12 FixedMul(Fixed12 a, Fixed12 b) { return WrapMul(a >> 6, b >> 6); }
+
+}  // namespace nubilo::effect

@@ -1,3 +1,4 @@
+// cHeatEffect's state and step: construction, Init with its buffers, Update, Render and the pen.
 #include "effect/heat_effect.h"
 
 #include "diag/log.h"
@@ -12,8 +13,14 @@
 #include <limits>
 #include <new>
 
+using nubilo::effect::FilterHeatField;
+using nubilo::effect::FilterScratchSize;
+using nubilo::effect::MapHeatToColour;
+using nubilo::effect::WrapAdd;
+
 cHeatEffect::cHeatEffect() = default;
 cHeatEffect::~cHeatEffect() = default;
+cHeatEffect& cHeatEffect::operator=(cHeatEffect&&) noexcept = default;
 
 void cHeatEffect::ReleaseBuffers()
 {

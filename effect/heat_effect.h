@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/file_loader.h"
+#include "effect/exit_button.h"
 #include "effect/fixed12.h"
 #include "effect/palette.h"
 #include "effect/particle_system.h"
@@ -18,6 +19,8 @@ class cHeatEffect : public cFileLoader {
 public:
     cHeatEffect();
     ~cHeatEffect() override;
+    // A fresh object assigned over a used one starts it again (tests change displays).
+    cHeatEffect& operator=(cHeatEffect&&) noexcept;
 
     // The configuration handling sets the tints, the button colour and the particle settings.
     void OnStartElement(const char* name, const char** attributes) override;
@@ -51,10 +54,10 @@ public:
     std::int32_t mCurrentBuffer = 0;  // 0 or 1: the buffer of mHeat that holds the field
     Fixed12* mHeat[2] = {nullptr, nullptr};
     RGB565* mColourImage = nullptr;  // display width x height pixels: the picture of an undrawn frame
-    RGB565 mPalette[kPaletteSize] = {};
+    RGB565 mPalette[nubilo::effect::kPaletteSize] = {};
     Fixed12 mTotalTime = 0;  // simulated seconds; wraps after about 6 days
     bool mQuitRequested = false;
-    RGB565 mExitButtonImage[kExitButtonSize * kExitButtonSize] = {};
+    RGB565 mExitButtonImage[nubilo::effect::kExitButtonSize * nubilo::effect::kExitButtonSize] = {};
     RGB565 mExitButtonColour = 0x00FF;
 
     // What the pointers above point into, and the filter's rows of column sums; sized by Init.

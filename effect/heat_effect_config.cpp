@@ -1,19 +1,16 @@
+// cHeatEffect's configuration handling: tints, button colour and particle settings from the file.
 #include "effect/heat_effect.h"
 
 #include "config/ascii_case.h"
 #include "config/xml_attributes.h"
+#include "effect/colour_channel.h"
 #include "effect/wrap_to_unit.h"
 
 #include <cstdint>
 
 using nubilo::config::EqualsNoCase;
-
-namespace {
-
-// A fraction in 0 to 1 as a colour channel of maxValue steps, truncated.
-std::uint32_t Channel(float fraction, float maxValue) { return static_cast<std::uint32_t>(fraction * maxValue); }
-
-}  // namespace
+using nubilo::effect::ColourFromFractions;
+using nubilo::effect::WrapToUnit;
 
 void cHeatEffect::OnStartElement(const char* name, const char** attributes)
 {
@@ -29,10 +26,7 @@ void cHeatEffect::OnStartElement(const char* name, const char** attributes)
         reader.GetFloat("r", r, 0.0f);
         reader.GetFloat("g", g, 1.0f);
         reader.GetFloat("b", b, 0.0f);
-        const std::uint32_t red = Channel(WrapToUnit(r), 31.0f);
-        const std::uint32_t green = Channel(WrapToUnit(g), 63.0f);
-        const std::uint32_t blue = Channel(WrapToUnit(b), 31.0f);
-        mExitButtonColour = static_cast<RGB565>(red << 11 | green << 5 | blue);
+        mExitButtonColour = ColourFromFractions(WrapToUnit(r), WrapToUnit(g), WrapToUnit(b));
     } else if (EqualsNoCase(name, "particle")) {
         bool enabled = true;  // accepted in the file, acted on nowhere
         reader.GetBool("enabled", enabled);

@@ -20,6 +20,8 @@
 //   stores, which do not read each line before writing it; only whole cache lines are streamed so
 //   that no line is written both ways.
 
+namespace nubilo::effect {
+
 namespace {
 
 #define NUBILO_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -235,3 +237,5 @@ void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std:
     }
     if (h >= 2) std::memset(dst + (h - 1) * w, 0, w * sizeof(Fixed12));
 }
+
+}  // namespace nubilo::effect

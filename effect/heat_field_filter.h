@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace nubilo::effect {
+
 // Writes every cell of dst (width x height, row-major): border cells 0, each interior cell
 // (S >> 5) * 3 with S the sum of its 3x3 neighbourhood in src. columnSums is scratch of
 // FilterScratchSize(width) values. src and dst must not overlap. Sums wrap in 32 bits, so no input
@@ -13,3 +15,5 @@
 std::size_t FilterScratchSize(std::uint32_t width);
 void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
                      std::uint32_t* columnSums);
+
+}  // namespace nubilo::effect

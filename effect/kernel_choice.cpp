@@ -1,5 +1,7 @@
 #include "effect/kernel_choice.h"
 
+namespace nubilo::effect {
+
 namespace {
 
 bool CpuHasAvx2()
@@ -12,10 +14,12 @@ bool CpuHasAvx2()
 #endif
 }
 
-KernelChoice gChoice = KernelChoice::kFastest;
+KernelChoice gChoice = KernelChoice::Fastest;
 
 }  // namespace
 
 void ChooseKernels(KernelChoice choice) { gChoice = choice; }
 
-bool UsingAvx2Kernels() { return gChoice == KernelChoice::kFastest && CpuHasAvx2(); }
+bool UsingAvx2Kernels() { return gChoice == KernelChoice::Fastest && CpuHasAvx2(); }
+
+}  // namespace nubilo::effect

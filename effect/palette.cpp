@@ -1,20 +1,16 @@
+// cHeatEffect's palette: BuildPalette and ColourForHeight.
+#include "effect/colour_channel.h"
 #include "effect/heat_effect.h"
 
 #include <cmath>
 
+using nubilo::effect::ColourFromFractions;
+using nubilo::effect::kPaletteSize;
+using nubilo::effect::PaletteIndexForHeight;
+
 namespace {
 
 constexpr float kBandFrequency = 0.4f;  // radians per entry: a band every ~15.7 entries
-
-// Channel value truncated toward zero. Tints arrive within 0..1; anything else (NaN, huge,
-// negative) is held where the conversion to unsigned is defined.
-std::uint32_t ChannelValue(float v, float fullScale)
-{
-    const float scaled = v * fullScale;
-    if (!(scaled > 0.0f)) return 0;
-    if (scaled >= 4294967296.0f) return 0xFFFFFFFFu;
-    return static_cast<std::uint32_t>(scaled);
-}
 
 }  // namespace
 
@@ -35,10 +31,7 @@ void cHeatEffect::BuildPalette(float tintR, float tintG, float tintB)
             g = tintG <= kBandFrequency ? tintG : kBandFrequency;
             b = tintB <= kBandFrequency ? tintB : kBandFrequency;
         }
-        const std::uint32_t red = ChannelValue(r, 31.0f);
-        const std::uint32_t green = ChannelValue(g, 63.0f);
-        const std::uint32_t blue = ChannelValue(b, 31.0f);
-        mPalette[i] = static_cast<RGB565>((red << 11) | (green << 5) | blue);
+        mPalette[i] = ColourFromFractions(r, g, b);
     }
 }
 

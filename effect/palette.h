@@ -1,14 +1,11 @@
-// The heat-to-colour mapping: the palette's constants and the exit button's mask.
+// The heat-to-colour mapping: the palette's size and constants.
 #pragma once
 
 #include "effect/fixed12.h"
 
-#include <array>
 #include <cstdint>
 
 using RGB565 = std::uint16_t;  // red bits 15-11, green 10-5, blue 4-0
-
-inline constexpr int kPaletteSize = 256;
 
 // Heat from kHeatMin to kHeatMax spans the palette; kHeatScale truncates 127.5 to 127, so only
 // entries 0 to 127 and 255 (every heat above kHeatMax) are ever shown.
@@ -17,11 +14,9 @@ inline constexpr std::int32_t kHeatMin = -kFixed12One;
 inline constexpr std::int32_t kHeatRange = kHeatMax - kHeatMin;
 inline constexpr std::int64_t kHeatScale = (std::int64_t{255} * 4096) / kHeatRange;
 
-inline constexpr int kExitButtonSize = 16;
-inline constexpr RGB565 kExitButtonMaskSet = 0x00FF;
+namespace nubilo::effect {
 
-// 16 rows of 16, top row first: 0x00FF where the boxed X has a line, 0 elsewhere.
-extern const std::array<std::uint16_t, kExitButtonSize * kExitButtonSize> kExitButtonMask;
+inline constexpr int kPaletteSize = 256;
 
 // The palette index ColourForHeight uses. Negative heat has no entry of its own; it shows the
 // coldest one, as heat below kHeatMin does.
@@ -31,3 +26,5 @@ constexpr std::uint32_t PaletteIndexForHeight(Fixed12 heat)
     if (heat < 0) return 0;
     return (static_cast<std::uint32_t>(heat) * static_cast<std::uint32_t>(kHeatScale)) >> 12;
 }
+
+}  // namespace nubilo::effect

@@ -5,6 +5,13 @@
 
 #include <cmath>
 
+using nubilo::effect::FixedMul;
+using nubilo::effect::WrapAdd;
+using nubilo::effect::WrapMul;
+using nubilo::effect::WrapNeg;
+using nubilo::effect::WrapShl;
+using nubilo::effect::WrapSub;
+
 std::int32_t ScaleDraw(std::int32_t r, std::int64_t n)
 {
     if (n <= 0) return 0;

@@ -2,6 +2,11 @@
 
 #include "effect/heat_effect.h"
 
+using nubilo::effect::WrapAdd;
+using nubilo::effect::WrapMul;
+using nubilo::effect::WrapShl;
+using nubilo::effect::WrapSub;
+
 void cStylusAttractor::Update()
 {
     if (gHeatEffect.mStylusDown) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace nubilo::effect {
+
 float WrapToUnit(float v)
 {
     if (v >= 0.0f && v <= 1.0f) return v;  // -0.0 included, unchanged
@@ -13,3 +15,5 @@ float WrapToUnit(float v)
     if (v > 1.0f) return rest == 0.0f ? 1.0f : rest;
     return rest == 0.0f ? 0.0f : rest + 1.0f;
 }
+
+}  // namespace nubilo::effect

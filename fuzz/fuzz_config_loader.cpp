@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+using nubilo::effect::WrapToUnit;
+
 namespace {
 
 void Check(bool condition)

@@ -1,7 +1,7 @@
 #include "effect/colour_mapping.h"
 
 #include "effect/kernel_choice.h"
-#include "reference_kernels.h"
+#include "tests/support/reference_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,18 @@
 #include <random>
 #include <vector>
 
+using nubilo::effect::ChooseKernels;
+using nubilo::effect::KernelChoice;
+using nubilo::effect::MapHeatToColour;
+namespace reference = nubilo::test::reference;
+
 namespace {
 
 // Every test runs both kernels.
 class ColourMapping : public ::testing::TestWithParam<KernelChoice> {
 protected:
     void SetUp() override { ChooseKernels(GetParam()); }
-    void TearDown() override { ChooseKernels(KernelChoice::kFastest); }
+    void TearDown() override { ChooseKernels(KernelChoice::Fastest); }
 };
 
 // Distinct entries, so that a wrong index shows.
@@ -86,7 +91,7 @@ TEST_P(ColourMapping, FlatStretchesAndSingleOddPixels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, ColourMapping, ::testing::Values(KernelChoice::kFastest, KernelChoice::kPortable),
-                         [](const auto& info) { return info.param == KernelChoice::kFastest ? "Fastest" : "Portable"; });
+INSTANTIATE_TEST_SUITE_P(Kernels, ColourMapping, ::testing::Values(KernelChoice::Fastest, KernelChoice::Portable),
+                         [](const auto& info) { return info.param == KernelChoice::Fastest ? "Fastest" : "Portable"; });
 
 }  // namespace

@@ -44,17 +44,8 @@ public:
         nubilo::platform::CrtSrand(1);
         gParticleSystem = cParticleSystem{};
         gStylusAttractor = cStylusAttractor{};
-        cHeatEffect& e = gHeatEffect;
-        e.mTintR = 1.0f;
-        e.mTintG = 1.0f;
-        e.mTintB = 0.0f;
-        e.mExitButtonColour = 0x00FF;
-        e.mStylusX = e.mStylusY = 0;
-        e.mStylusPending = e.mStylusDown = false;
-        e.mCurrentBuffer = 0;
-        e.mTotalTime = 0;
-        e.mQuitRequested = false;
-        e.Init();
+        gHeatEffect = cHeatEffect{};
+        gHeatEffect.Init();
     }
 
     // Keeps the pool empty: the countdown never runs out within a test.

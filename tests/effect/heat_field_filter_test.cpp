@@ -2,12 +2,18 @@
 
 #include "effect/heat_effect.h"
 #include "effect/kernel_choice.h"
-#include "reference_kernels.h"
+#include "tests/support/reference_kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
+
+using nubilo::effect::ChooseKernels;
+using nubilo::effect::FilterHeatField;
+using nubilo::effect::FilterScratchSize;
+using nubilo::effect::KernelChoice;
+namespace reference = nubilo::test::reference;
 
 namespace {
 
@@ -20,7 +26,7 @@ struct Cell {
 class HeatFieldFilter : public ::testing::TestWithParam<KernelChoice> {
 protected:
     void SetUp() override { ChooseKernels(GetParam()); }
-    void TearDown() override { ChooseKernels(KernelChoice::kFastest); }
+    void TearDown() override { ChooseKernels(KernelChoice::Fastest); }
 };
 
 std::vector<Fixed12> Filter(const std::vector<Fixed12>& src, std::uint32_t width, std::uint32_t height)
@@ -119,7 +125,7 @@ TEST_P(HeatFieldFilter, SumsWrapWithoutFault)
     EXPECT_EQ(Filter(src, 5, 5), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, HeatFieldFilter, ::testing::Values(KernelChoice::kFastest, KernelChoice::kPortable),
-                         [](const auto& info) { return info.param == KernelChoice::kFastest ? "Fastest" : "Portable"; });
+INSTANTIATE_TEST_SUITE_P(Kernels, HeatFieldFilter, ::testing::Values(KernelChoice::Fastest, KernelChoice::Portable),
+                         [](const auto& info) { return info.param == KernelChoice::Fastest ? "Fastest" : "Portable"; });
 
 }  // namespace

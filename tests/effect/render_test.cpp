@@ -1,8 +1,10 @@
 #include "effect_fixture.h"
-#include "reference_kernels.h"
+#include "tests/support/reference_kernels.h"
 
 #include <algorithm>
 #include <vector>
+
+namespace reference = nubilo::test::reference;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "effect_fixture.h"
 
+using nubilo::effect::WrapAdd;
+
 namespace {
 
 using AttractorTest = EffectTest;

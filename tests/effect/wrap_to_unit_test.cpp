@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+using nubilo::effect::WrapToUnit;
+
 namespace {
 
 // The plain definition: whole units off while above 1, then on while below 0.

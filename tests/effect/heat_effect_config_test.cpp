@@ -1,5 +1,5 @@
 // The effect's configuration: which file elements change which settings.
-#include "config_test_support.h"
+#include "tests/config/config_test_support.h"
 #include "effect/heat_effect.h"
 #include "effect/particle_system.h"
 #include "platform/display_support.h"

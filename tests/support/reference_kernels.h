@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace reference {
+namespace nubilo::test::reference {
 
 // Nine loads per interior cell; the sum wraps in 32 bits like the real filter's.
 inline void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height)
@@ -54,4 +54,4 @@ inline void MapHeatToColour(const cHeatEffect& effect, const Fixed12* field, RGB
     if (frame != nullptr) std::memcpy(frame, image, pixels * sizeof(RGB565));
 }
 
-}  // namespace reference
+}  // namespace nubilo::test::reference
