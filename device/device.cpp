@@ -1,8 +1,6 @@
 #include "device/device.h"
 
-#include "platform/counter.h"
 #include "platform/device_backend.h"
-#include "platform/display_device.h"
 #include "device/script_player.h"
 #include "device/virtual_clock.h"
 #include "device/window_device.h"
@@ -17,7 +15,6 @@ using platform::DeviceBackend;
 using platform::ResetWindowSystem;
 using platform::SetCounterSource;
 using platform::SetDeviceBackend;
-using platform::SetPresentHook;
 
 namespace {
 
@@ -80,7 +77,6 @@ void StopDevice()
     if (!gRunning.screenshotPath.empty()) SaveScreenshot(gRunning.screenshotPath, "NUBILO_SCREENSHOT");
     ResetWindowSystem();
     SetDeviceBackend(nullptr);
-    SetPresentHook(nullptr, nullptr);
     gRunning.device.reset();
     SetCounterSource(nullptr);
     gRunning = Running{};

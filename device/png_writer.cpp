@@ -1,6 +1,6 @@
 #include "device/png_writer.h"
 
-#include "platform/display_device.h"
+#include "platform/device_backend.h"
 
 #include <cerrno>
 #include <cstdio>

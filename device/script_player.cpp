@@ -9,8 +9,10 @@
 
 namespace nubilo::device {
 
+using platform::QueueActivation;
 using platform::QueueDeviceAction;
 using platform::QueueInput;
+using platform::QueueKeyPress;
 using platform::QueuePen;
 
 
@@ -44,19 +46,8 @@ void ScriptPlayer::Play(const ScriptCommand& command)
     case ScriptCommandKind::PenDown: QueuePen(WM_LBUTTONDOWN, command.x, command.y); break;
     case ScriptCommandKind::PenMove: QueuePen(WM_MOUSEMOVE, command.x, command.y); break;
     case ScriptCommandKind::PenUp: QueuePen(WM_LBUTTONUP, command.x, command.y); break;
-    case ScriptCommandKind::Key:
-        QueueInput(WM_KEYDOWN, command.virtualKey, 1, command.modifiers);
-        QueueInput(WM_KEYUP, command.virtualKey, static_cast<LPARAM>(0xC0000001u), command.modifiers);
-        break;
-    case ScriptCommandKind::Activate:
-        if (command.active) {
-            QueueInput(WM_ACTIVATE, WA_ACTIVE, 0);
-            QueueInput(WM_SETFOCUS, 0, 0);
-        } else {
-            QueueInput(WM_ACTIVATE, WA_INACTIVE, 0);
-            QueueInput(WM_KILLFOCUS, 0, 0);
-        }
-        break;
+    case ScriptCommandKind::Key: QueueKeyPress(command.virtualKey, command.modifiers); break;
+    case ScriptCommandKind::Activate: QueueActivation(command.active); break;
     case ScriptCommandKind::Close: QueueInput(WM_CLOSE, 0, 0); break;
     case ScriptCommandKind::Screenshot: {
         const std::string path = command.path;

@@ -2,7 +2,7 @@
 // so each pass of the frame loop (one reading) finds a step due, whatever the host's speed.
 #pragma once
 
-#include "platform/counter.h"
+#include "platform/device_backend.h"
 
 namespace nubilo::device {
 

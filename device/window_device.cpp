@@ -1,7 +1,6 @@
 #include "device/window_device.h"
 
 #include "device/capture_request.h"
-#include "platform/display_device.h"
 #include "platform/wide_text.h"
 
 #include <SDL.h>
@@ -18,10 +17,12 @@ using platform::FrameBufferOrigin;
 using platform::IsMessageQueueEmpty;
 using platform::KeyModifiers;
 using platform::ProgramWindow;
+using platform::QueueActivation;
 using platform::QueueDeviceAction;
 using platform::QueueInput;
+using platform::QueueKeyDown;
+using platform::QueueKeyUp;
 using platform::QueuePen;
-using platform::SetPresentHook;
 using platform::Utf16ToUtf8;
 
 namespace {
@@ -166,7 +167,7 @@ public:
             const Uint32 format = (props.ffFormat & kfDirect565) != 0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
             mTexture = SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING, mWidth, mHeight);
         }
-        SetPresentHook(&WindowDevice::PresentHook, this);
+        mShowing = true;
         Present();
     }
 
@@ -183,7 +184,7 @@ public:
     // (the key-up of the Ctrl+Q that closed it) must still find it.
     void WindowDestroyed() override
     {
-        SetPresentHook(nullptr, nullptr);
+        mShowing = false;
         if (mWindow != nullptr) SDL_HideWindow(mWindow);
         mPenDown = false;
         mFocused = false;
@@ -194,6 +195,11 @@ public:
         if (mWindow == nullptr) return;
         SDL_ShowWindow(mWindow);
         SDL_RaiseWindow(mWindow);
+    }
+
+    void FramePresented() override
+    {
+        if (mShowing) Present();
     }
 
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption) override
@@ -248,7 +254,6 @@ private:
         return shown;
     }
 
-    static void PresentHook(void* self) { static_cast<WindowDevice*>(self)->Present(); }
 
     int LargestZoomThatFits() const
     {
@@ -277,7 +282,7 @@ private:
 
     void CloseWindow()
     {
-        SetPresentHook(nullptr, nullptr);
+        mShowing = false;
         if (mTexture != nullptr) SDL_DestroyTexture(mTexture);
         if (mRenderer != nullptr) SDL_DestroyRenderer(mRenderer);
         if (mWindow != nullptr) SDL_DestroyWindow(mWindow);
@@ -308,14 +313,12 @@ private:
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 if (mFocused) break;
                 mFocused = true;
-                QueueInput(WM_ACTIVATE, WA_ACTIVE, 0);
-                QueueInput(WM_SETFOCUS, 0, 0);
+                QueueActivation(true);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 if (!mFocused) break;
                 mFocused = false;
-                QueueInput(WM_ACTIVATE, WA_INACTIVE, 0);
-                QueueInput(WM_KILLFOCUS, 0, 0);
+                QueueActivation(false);
                 break;
             case SDL_WINDOWEVENT_EXPOSED: Present(); break;
             default: break;
@@ -346,8 +349,10 @@ private:
             }
             const WORD key = VirtualKeyOf(event.key.keysym.sym);
             if (key == 0) break;
-            const LPARAM bits = down ? (event.key.repeat != 0 ? 0x40000001 : 1) : static_cast<LPARAM>(0xC0000001u);
-            QueueInput(down ? WM_KEYDOWN : WM_KEYUP, key, bits, ModifiersOf(event.key.keysym.mod));
+            if (down)
+                QueueKeyDown(key, ModifiersOf(event.key.keysym.mod), event.key.repeat != 0);
+            else
+                QueueKeyUp(key, ModifiersOf(event.key.keysym.mod));
             break;
         }
         default: break;
@@ -362,6 +367,7 @@ private:
     SDL_Texture* mTexture = nullptr;
     int mWidth = 0;
     int mHeight = 0;
+    bool mShowing = false;  // frames go to the window from its creation to its destruction
     bool mPenDown = false;
     bool mFocused = false;
     bool mToldNoDialogs = false;

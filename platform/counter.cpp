@@ -1,5 +1,7 @@
 #include "platform/counter.h"
 
+#include "platform/device_backend.h"
+
 #include <chrono>
 
 namespace nubilo::platform {

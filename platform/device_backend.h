@@ -1,12 +1,17 @@
-// Between the window and message calls and the device behind them. The window system owns the
-// program's window and its message queue; a device feeds input into the queue at the start of
-// each pass of the message loop and shows what the window system asks it to show.
+// What a device provides and what it may call: the whole seam between the platform (the
+// program's window, its message queue, the frame buffer, the counter) and a host that runs it.
+// A device is one DeviceBackend. Started, it feeds input into the queue at the start of each
+// pass of the message loop, shows the frame buffer when a frame is done and answers message
+// boxes. Nothing here depends on how the host draws or reads input.
 #pragma once
 
+#include "platform/gx.h"
 #include "platform/win_api.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 namespace nubilo::platform {
@@ -26,34 +31,68 @@ public:
     // Another instance asked this one to come to the front.
     virtual void Raise() {}
 
-    // A modal message box; returns the button pressed. The default prints caption and text on
+    // GXEndDraw finished a frame: FrameBufferBytes() holds it, ready to be shown.
+    virtual void FramePresented() {}
+
+    // A modal message box; returns the button pressed. The default prints "[caption] text" on
     // stderr and answers IDOK.
     virtual int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption);
 };
 
-// nullptr (the start state): no device input, message boxes on stderr.
+// Starting and stopping a device. nullptr (the start state): no device input, message boxes on
+// stderr. The backend is not owned.
 void SetDeviceBackend(DeviceBackend* backend);
 
-// Modifier keys as accelerator flags: FSHIFT, FCONTROL, FALT.
+// Forgets every class, window, queued message and quit request without sending messages, and
+// gives up the single-instance lock.
+void ResetWindowSystem();
+
+// The display: replaces its properties and allocates a cleared frame buffer for them (closing
+// the display if it was open).
+void ConfigureDisplay(const GXDisplayProperties& props);
+const GXDisplayProperties& DisplayProperties();
+
+// The frame buffer's bytes, and the byte offset of pixel (0, 0) in them (0 unless a pitch is
+// negative).
+std::span<const std::uint8_t> FrameBufferBytes();
+std::size_t FrameBufferOrigin();
+
+// The clock behind QueryPerformanceCounter. The default is the host's monotonic clock in
+// nanoseconds; nullptr restores it. The source is not owned.
+class CounterSource {
+public:
+    virtual ~CounterSource() = default;
+    virtual std::int64_t Read() = 0;
+    virtual std::int64_t Frequency() = 0;
+};
+void SetCounterSource(CounterSource* source);
+
+// Input. Modifier keys are accelerator flags: FSHIFT, FCONTROL, FALT.
 using KeyModifiers = BYTE;
 
 // The program's window, or nullptr while there is none.
 HWND ProgramWindow();
 
-// Queues an input message for the program window, with the modifier keys held when it was made.
+// Queues a message for the program window (WM_CLOSE, ...), with the modifier keys held.
 void QueueInput(UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers modifiers = 0);
 
-// Queues a pen message at display pixel (x, y), clamped to the display first.
+// Queues WM_LBUTTONDOWN, WM_MOUSEMOVE or WM_LBUTTONUP at display pixel (x, y), clamped to the
+// display first.
 void QueuePen(UINT message, std::int64_t x, std::int64_t y);
+
+// The window gains (activation, then focus) or loses (deactivation, then focus lost) the user.
+void QueueActivation(bool active);
+
+// A virtual key (VK_*, 'A'-'Z', '0'-'9') pressed and released with the modifiers held.
+void QueueKeyPress(WORD key, KeyModifiers modifiers);
+// The same as separate halves, for hosts that see them apart; repeat: held down, auto-repeating.
+void QueueKeyDown(WORD key, KeyModifiers modifiers, bool repeat = false);
+void QueueKeyUp(WORD key, KeyModifiers modifiers);
 
 // Queues device work (a screenshot, a capture request) that runs inside PeekMessageW when the
 // queue reaches it, so it keeps its place among the messages.
 void QueueDeviceAction(std::function<void()> action);
 
 bool IsMessageQueueEmpty();
-
-// Forgets every class, window, queued message and quit request without sending messages, and
-// gives up the single-instance lock: for start, stop and tests.
-void ResetWindowSystem();
 
 }  // namespace nubilo::platform

@@ -1,5 +1,7 @@
 #include "platform/display_device.h"
 
+#include "platform/window_system.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -15,8 +17,6 @@ struct DisplayState {
     bool drawing = false;
     bool beginRefused = false;
     std::uint64_t presented = 0;
-    PresentHook hook = nullptr;
-    void* hookContext = nullptr;
 };
 
 DisplayState& State()
@@ -60,16 +60,11 @@ bool IsDisplayOpen() { return State().open; }
 bool IsDisplaySuspended() { return State().suspended; }
 std::uint64_t PresentedFrameCount() { return State().presented; }
 
-void SetPresentHook(PresentHook hook, void* context)
-{
-    State().hook = hook;
-    State().hookContext = context;
-}
-
 void SetBeginDrawRefused(bool refused) { State().beginRefused = refused; }
 
 }  // namespace nubilo::platform
 
+using nubilo::platform::CurrentDevice;
 using nubilo::platform::State;
 
 GXDisplayProperties GXGetDisplayProperties() { return State().props; }
@@ -105,7 +100,7 @@ int GXEndDraw()
     if (!s.drawing) return 0;
     s.drawing = false;
     ++s.presented;
-    if (s.hook != nullptr) s.hook(s.hookContext);
+    CurrentDevice().FramePresented();
     return 1;
 }
 

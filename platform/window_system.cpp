@@ -1,5 +1,6 @@
 // Window classes, the program's one window, its message queue and the calls around them.
-#include "platform/device_backend.h"
+#include "platform/window_system.h"
+
 #include "platform/display_device.h"
 #include "platform/last_error.h"
 #include "platform/resources.h"
@@ -8,7 +9,6 @@
 #include "platform/win_api.h"
 
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <optional>
 #include <string>
@@ -51,19 +51,16 @@ struct WindowSystem {
     KeyModifiers lastModifiers = 0;  // of the message PeekMessageW gave last
     std::uintptr_t serial = 0;
     std::u16string foundClass;  // class of the other instance FindWindowW found
-    DeviceBackend* device = nullptr;
 };
+
+// Apart from the window system's state, which a reset replaces and whose first use allocates:
+// frames are presented from the frame loop, which must not allocate.
+DeviceBackend* gDevice = nullptr;
 
 WindowSystem& System()
 {
     static WindowSystem system;
     return system;
-}
-
-DeviceBackend& Device()
-{
-    static DeviceBackend none;
-    return System().device != nullptr ? *System().device : none;
 }
 
 // Handles are plain numbers; callers never look inside. Bit 0 stays clear so a caller may set
@@ -147,19 +144,13 @@ void DropWindow()
 
 }  // namespace
 
-void DeviceBackend::WindowCreated(HWND, std::u16string_view, int, int, bool) {}
-void DeviceBackend::WindowShown(bool) {}
-
-int DeviceBackend::ShowMessageBox(HWND, std::u16string_view text, std::u16string_view caption)
+DeviceBackend& CurrentDevice()
 {
-    std::string line = "[";
-    line.append(Utf16ToUtf8(caption)).append("] ").append(Utf16ToUtf8(text)).append("\n");
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-    return IDOK;
+    static DeviceBackend none;
+    return gDevice != nullptr ? *gDevice : none;
 }
 
-void SetDeviceBackend(DeviceBackend* backend) { System().device = backend; }
+void SetDeviceBackend(DeviceBackend* backend) { gDevice = backend; }
 
 HWND ProgramWindow()
 {
@@ -170,17 +161,6 @@ HWND ProgramWindow()
 void QueueInput(UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers modifiers)
 {
     Enqueue(ProgramWindow(), message, wParam, lParam, modifiers);
-}
-
-void QueuePen(UINT message, std::int64_t x, std::int64_t y)
-{
-    // The window covers the display exactly, so the pen never leaves it.
-    const GXDisplayProperties& props = DisplayProperties();
-    const auto clamp = [](std::int64_t v, std::uint32_t size) {
-        const std::int64_t last = size > 0 ? static_cast<std::int64_t>(size) - 1 : 0;
-        return static_cast<WORD>(v < 0 ? 0 : (v > last ? last : v));
-    };
-    QueueInput(message, 0, MAKELPARAM(clamp(x, props.cxWidth), clamp(y, props.cyHeight)));
 }
 
 void QueueDeviceAction(std::function<void()> action)
@@ -196,10 +176,8 @@ bool IsMessageQueueEmpty() { return System().queue.empty(); }
 void ResetWindowSystem()
 {
     auto& s = System();
-    DeviceBackend* device = s.device;
     if (s.window && s.window->holdsInstance) ReleaseInstance();
     s = WindowSystem{};
-    s.device = device;
 }
 
 }  // namespace nubilo::platform
@@ -257,7 +235,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     s.window = std::move(w);
     const HWND handle = s.window->handle;
     const std::u16string title = s.window->title;
-    Device().WindowCreated(handle, title, width, height, (style & WS_VISIBLE) != 0);
+    CurrentDevice().WindowCreated(handle, title, width, height, (style & WS_VISIBLE) != 0);
 
     CREATESTRUCTW create{};
     create.lpCreateParams = param;
@@ -292,7 +270,7 @@ BOOL ShowWindow(HWND window, int showCommand)
     const bool wasVisible = w->visible;
     w->visible = showCommand != SW_HIDE;
     if (w->visible && !wasVisible) w->needsPaint = true;
-    if (w->visible != wasVisible) Device().WindowShown(w->visible);
+    if (w->visible != wasVisible) CurrentDevice().WindowShown(w->visible);
     return wasVisible ? TRUE : FALSE;
 }
 
@@ -321,7 +299,7 @@ BOOL DestroyWindow(HWND window)
     w->destroying = true;
     CallProc(window, WM_DESTROY, 0, 0);
     if (FindWindowRecord(window) != nullptr) {
-        Device().WindowDestroyed();
+        CurrentDevice().WindowDestroyed();
         DropWindow();
     }
     return TRUE;
@@ -358,7 +336,7 @@ BOOL SetForegroundWindow(HWND window)
         return FALSE;
     }
     if (FindWindowRecord(handle) != nullptr) {
-        Device().Raise();
+        CurrentDevice().Raise();
         return TRUE;
     }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -374,8 +352,8 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     }
     if (!s.passOpen) {
         s.passOpen = true;
-        if (TakeRaiseRequests()) Device().Raise();
-        Device().BeginPass();
+        if (TakeRaiseRequests()) CurrentDevice().Raise();
+        CurrentDevice().BeginPass();
     }
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     for (auto it = s.queue.begin(); it != s.queue.end();) {
@@ -487,7 +465,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM)
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT)
 {
-    return Device().ShowMessageBox(owner, Text(text), caption != nullptr ? Text(caption) : u"Error");
+    return CurrentDevice().ShowMessageBox(owner, Text(text), caption != nullptr ? Text(caption) : u"Error");
 }
 
 HGDIOBJ GetStockObject(int object)

@@ -2,7 +2,7 @@
 // the current directory while a test runs.
 #pragma once
 
-#include "platform/counter.h"
+#include "platform/device_backend.h"
 #include "tests/support/scratch_dir.h"
 
 #include <cstdint>

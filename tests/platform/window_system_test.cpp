@@ -196,8 +196,7 @@ TEST_F(WindowSystem, AcceleratorsMatchTheKeyWithTheModifiersItCameWith)
         const HACCEL table = LoadAcceleratorsW(nullptr, MAKEINTRESOURCEW(3));
         ASSERT_NE(table, nullptr);
         for (const auto& [key, modifiers] : c.keys) {
-            QueueInput(WM_KEYDOWN, key, 1, modifiers);
-            QueueInput(WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u), modifiers);
+            nubilo::platform::QueueKeyPress(key, modifiers);
         }
         gSeen.clear();
         bool quit = false;

@@ -1,0 +1,80 @@
+// The device contract: the input it queues reaches the window as the messages a program expects,
+// and a finished frame reaches the device.
+#include "platform/display_device.h"
+
+#include "tests/support/platform_fixture.h"
+
+#include <vector>
+
+namespace {
+
+using namespace nubilo::test;
+namespace platform = nubilo::platform;
+
+class DeviceContract : public PlatformTest {};
+
+struct Queued {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool operator==(const Queued&) const = default;
+};
+
+std::vector<Queued> TakeAll()
+{
+    std::vector<Queued> out;
+    MSG m{};
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) out.push_back({m.message, m.wParam, m.lParam});
+    return out;
+}
+
+TEST_F(DeviceContract, InputHelpersQueueTheMessagePairsAndKeyBits)
+{
+    RegisterTestClass();
+    ASSERT_NE(CreateTestWindow(), nullptr);
+    TakeAll();
+    platform::QueueActivation(false);
+    platform::QueueActivation(true);
+    platform::QueueKeyPress('Q', FCONTROL);
+    platform::QueueKeyDown(VK_F1, 0, true);
+    platform::QueueKeyUp(VK_F1, 0);
+    const std::vector<Queued> expected = {
+        {WM_ACTIVATE, WA_INACTIVE, 0},
+        {WM_KILLFOCUS, 0, 0},
+        {WM_ACTIVATE, WA_ACTIVE, 0},
+        {WM_SETFOCUS, 0, 0},
+        {WM_KEYDOWN, 'Q', 1},
+        {WM_KEYUP, 'Q', static_cast<LPARAM>(0xC0000001u)},
+        {WM_KEYDOWN, VK_F1, 0x40000001},
+        {WM_KEYUP, VK_F1, static_cast<LPARAM>(0xC0000001u)},
+    };
+    EXPECT_EQ(TakeAll(), expected);
+}
+
+struct FrameCounter final : platform::DeviceBackend {
+    int frames = 0;
+    void FramePresented() override { ++frames; }
+};
+
+TEST_F(DeviceContract, EachFinishedFrameIsPresentedOnce)
+{
+    platform::ConfigureDisplay({4, 2, 2, 8, 16, kfDirect | kfDirect565});
+    FrameCounter device;
+    platform::SetDeviceBackend(&device);
+    ASSERT_NE(GXOpenDisplay(nullptr, GX_FULLSCREEN), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(GXBeginDraw(), nullptr);
+        GXEndDraw();
+    }
+    GXEndDraw();  // without a GXBeginDraw: no frame
+    platform::SetBeginDrawRefused(true);
+    EXPECT_EQ(GXBeginDraw(), nullptr);
+    GXEndDraw();
+    platform::SetBeginDrawRefused(false);
+    GXCloseDisplay();
+    platform::SetDeviceBackend(nullptr);
+    EXPECT_EQ(device.frames, 3);
+    EXPECT_EQ(platform::PresentedFrameCount(), 3u);
+}
+
+}  // namespace
