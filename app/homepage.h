@@ -3,7 +3,7 @@
 #pragma once
 
 #ifndef NUBILO_HOMEPAGE
-#define NUBILO_HOMEPAGE "https://nubilo.example.org"
+#error "NUBILO_HOMEPAGE comes from the build (app/CMakeLists.txt)"
 #endif
 
 inline constexpr char16_t kProjectHomepage[] = u"" NUBILO_HOMEPAGE;

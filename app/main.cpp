@@ -1,5 +1,5 @@
 // Sets up the device this run is on, then hands over to the program's entry point.
-#include "app/resources.h"
+#include "app/program_resources.h"
 #include "app/win_main.h"
 #include "diag/screen_capture.h"
 #include "device/capture_request.h"

@@ -1,7 +1,7 @@
 #include "app/win_main.h"
 
 #include "app/about_box.h"
-#include "app/resources.h"
+#include "app/program_resources.h"
 #include "app/run_info.h"
 #include "app/step_timer.h"
 #include "app/window_proc.h"

@@ -1,13 +1,13 @@
 #include "config/xml_attributes.h"
 
-#include "config/ascii_case.h"
 #include "config/number_text.h"
+#include "platform/ascii_case.h"
 #include "platform/wide_text.h"
 
 #include <cstdint>
 #include <cstring>
 
-using nubilo::config::EqualsNoCase;
+using nubilo::platform::EqualsNoCase;
 using nubilo::config::NarrowToFloat;
 using nubilo::config::TextToDouble;
 using nubilo::config::TextToInt;

@@ -1,7 +1,8 @@
 #include "device/device_settings.h"
 
-#include "platform/ascii_case.h"
+#include "device/message_text.h"
 #include "device/window_device.h"
+#include "platform/ascii_case.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,27 +16,9 @@ namespace {
 
 constexpr std::size_t kMaxScriptBytes = 64u << 20;
 
-// The value as the message shows it: bytes that would break the line are escaped.
-std::string Shown(std::string_view value)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 bool Fail(std::string& error, const char* name, std::string_view value, const std::string& reason)
 {
-    error = std::string(name) + "=" + Shown(value) + ": " + reason;
+    error = std::string(name) + "=" + Printable(value) + ": " + reason;
     return false;
 }
 
@@ -107,7 +90,7 @@ bool ParsePixelFormat(std::string_view value, GXDisplayProperties& props, std::s
     } else if (parts[0] == "palette8") {
         bytes = 1, flags = kfPalette;
     } else {
-        return Fail(error, name, value, "unknown format \"" + Shown(parts[0]) + "\" (rgb565, rgb555, rgb888, palette8)");
+        return Fail(error, name, value, "unknown format \"" + Printable(parts[0]) + "\" (rgb565, rgb555, rgb888, palette8)");
     }
 
     bool landscape = false;
@@ -124,7 +107,7 @@ bool ParsePixelFormat(std::string_view value, GXDisplayProperties& props, std::s
                 return Fail(error, name, value, "pitch must be a whole number of bytes");
             pitchGiven = true;
         } else {
-            return Fail(error, name, value, "unknown option \"" + Shown(option) + "\" (pitch=N, landscape)");
+            return Fail(error, name, value, "unknown option \"" + Printable(option) + "\" (pitch=N, landscape)");
         }
     }
 
@@ -199,7 +182,7 @@ bool ReadScript(const std::string& path, std::vector<ScriptCommand>& script, std
     ScriptParseError parseError;
     if (!ParseInputScript(text, script, parseError)) {
         // Located as compilers do, so editors can jump to the line.
-        error = std::string(name) + ": " + Shown(path) + ":" + std::to_string(parseError.line) + ": " + parseError.message;
+        error = std::string(name) + ": " + Printable(path) + ":" + std::to_string(parseError.line) + ": " + parseError.message;
         return false;
     }
     return true;

@@ -2,8 +2,8 @@
 // describe the device, not the program, which is configured only by its configuration file.
 #pragma once
 
-#include "platform/gx.h"
 #include "device/input_script.h"
+#include "platform/device_backend.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ enum class ClockKind { Virtual, Real };
 
 struct DeviceSettings {
     DeviceKind device = DeviceKind::Headless;     // NUBILO_DEVICE; default: window where a display server is reachable
-    GXDisplayProperties display{240, 320, 2, 480, 16, kfDirect | kfDirect565};  // NUBILO_SCREEN, NUBILO_PIXEL_FORMAT
+    GXDisplayProperties display = platform::kDefaultDisplay;  // NUBILO_SCREEN, NUBILO_PIXEL_FORMAT
     int zoom = 0;                                 // NUBILO_ZOOM; 0 = the largest that fits the screen
     ClockKind clock = ClockKind::Virtual;         // NUBILO_CLOCK; default virtual headless, real in a window
     std::string inputScript;                      // NUBILO_INPUT; empty = built-in demo (headless only)

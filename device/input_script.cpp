@@ -1,5 +1,6 @@
 #include "device/input_script.h"
 
+#include "device/message_text.h"
 #include "platform/ascii_case.h"
 #include "platform/win_api.h"
 
@@ -37,24 +38,6 @@ std::vector<std::string_view> Split(std::string_view text)
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)
 {
     return text.size() > suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
-// Quotes a word for an error message; bytes that would break the one-line message are escaped.
-std::string Quoted(std::string_view word)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '"' || c == '\\') {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 bool ParseCount(std::string_view word, std::uint64_t& value)

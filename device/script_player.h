@@ -20,8 +20,6 @@ public:
     // Called at the start of each pass; queues the messages and device work of the due lines.
     void BeginPass();
 
-    bool Finished() const { return mClosed; }
-
 private:
     void Play(const ScriptCommand& command);
 

@@ -1,14 +1,14 @@
 // cHeatEffect's configuration handling: tints, button colour and particle settings from the file.
 #include "effect/heat_effect.h"
 
-#include "config/ascii_case.h"
 #include "config/xml_attributes.h"
 #include "effect/colour_channel.h"
 #include "effect/wrap_to_unit.h"
+#include "platform/ascii_case.h"
 
 #include <cstdint>
 
-using nubilo::config::EqualsNoCase;
+using nubilo::platform::EqualsNoCase;
 using nubilo::effect::ColourFromFractions;
 using nubilo::effect::WrapToUnit;
 

@@ -1,12 +1,12 @@
 // The configuration file's way in: the parse step of the loader with the effect's own element
 // handler, then again with probes that read every attribute through every getter and hand
 // subtrees to pushed handlers. Traps on any broken invariant; the sanitizers catch the rest.
-#include "config/ascii_case.h"
 #include "config/xml_attributes.h"
 #include "config/xml_parse.h"
 #include "effect/heat_effect.h"
 #include "effect/particle_system.h"
 #include "effect/wrap_to_unit.h"
+#include "platform/ascii_case.h"
 #include "platform/debug_output.h"
 
 #include <cmath>
@@ -72,7 +72,7 @@ public:
         // Only the probe the element is routed to pushes, not one being handed its first start.
         const auto& stack = mOwner->mHandlerStack;
         const bool routedHere = this == mOwner ? stack.empty() : !stack.empty() && stack.back().handler == this;
-        if (routedHere && mNext != nullptr && nubilo::config::EqualsNoCase(name, "push"))
+        if (routedHere && mNext != nullptr && nubilo::platform::EqualsNoCase(name, "push"))
             mOwner->PushHandler(mNext, name, attributes);
     }
     void OnEndElement(const char*) override {}

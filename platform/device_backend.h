@@ -47,6 +47,9 @@ void SetDeviceBackend(DeviceBackend* backend);
 // gives up the single-instance lock.
 void ResetWindowSystem();
 
+// The display the platform starts with, and every device's default: 240x320, packed RGB565.
+inline constexpr GXDisplayProperties kDefaultDisplay{240, 320, 2, 480, 16, kfDirect | kfDirect565};
+
 // The display: replaces its properties and allocates a cleared frame buffer for them (closing
 // the display if it was open).
 void ConfigureDisplay(const GXDisplayProperties& props);

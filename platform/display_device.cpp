@@ -9,8 +9,9 @@ namespace nubilo::platform {
 namespace {
 
 struct DisplayState {
-    GXDisplayProperties props{240, 320, 2, 480, 16, kfDirect | kfDirect565};
-    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(240u * 320u * 2u);
+    GXDisplayProperties props = kDefaultDisplay;
+    std::vector<std::uint8_t> buffer =
+        std::vector<std::uint8_t>(std::size_t{kDefaultDisplay.cyHeight} * kDefaultDisplay.cbyPitch);
     std::size_t originOffset = 0;  // byte offset of pixel (0, 0)
     bool open = false;
     bool suspended = false;

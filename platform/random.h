@@ -4,8 +4,6 @@
 
 namespace nubilo::platform {
 
-inline constexpr int kRandMax = 32767;
-
 int CrtRand();                        // 0 to 32767
 void CrtSrand(unsigned seed);         // the generator starts as if seeded with 1
 unsigned CrtRandState();              // for tests that must restore the sequence

@@ -1,4 +1,4 @@
-#include "app/resources.h"
+#include "app/program_resources.h"
 #include "app/run_info.h"
 #include "platform/display_support.h"
 #include "platform/resources.h"

@@ -1,5 +1,5 @@
 // The window procedure's message table, driven in-process.
-#include "app/resources.h"
+#include "app/program_resources.h"
 #include "app/win_main.h"
 #include "app/window_proc.h"
 #include "effect/heat_effect.h"

@@ -1,4 +1,6 @@
-#include "app/resources.h"
+#include "app/program_resources.h"
+
+#include "app/version.h"
 
 #include "platform/resources.h"
 
@@ -37,8 +39,8 @@ constexpr IconResource kIcons[] = {
 };
 
 constexpr VersionStringResource kVersionStrings[] = {
-    {u"080904b0", u"FileVersion", u"1, 0, 0, 2"},
-    {u"080904b0", u"ProductVersion", u"1, 0, 0, 2"},
+    {u"080904b0", u"FileVersion", kProgramVersion},
+    {u"080904b0", u"ProductVersion", kProgramVersion},
     {u"080904b0", u"ProductName", u"Nubilo"},
 };
 

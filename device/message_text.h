@@ -1,0 +1,16 @@
+// Text from outside (a setting's value, a script's word) inside a one-line error message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nubilo::device {
+
+// Control bytes (below 0x20, and 0x7F) written as \xHH, so the message stays one line.
+std::string Printable(std::string_view text);
+
+// Printable, in double quotes, with '"' and '\' written as \xHH too, so the quotes show where
+// the text ends.
+std::string Quoted(std::string_view text);
+
+}  // namespace nubilo::device
