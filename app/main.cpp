@@ -1,10 +1,10 @@
 // Sets up the device this run is on, then hands over to the program's entry point.
 #include "app/program_resources.h"
 #include "app/win_main.h"
-#include "diag/screen_capture.h"
 #include "device/capture_request.h"
 #include "device/device.h"
 #include "device/device_settings.h"
+#include "diag/screen_capture.h"
 #include "platform/win_api.h"
 
 #include <cstdio>

@@ -1,9 +1,10 @@
 #include "device/device.h"
 
-#include "platform/device_backend.h"
+#include "device/headless_device.h"
 #include "device/script_player.h"
 #include "device/virtual_clock.h"
 #include "device/window_device.h"
+#include "platform/device_backend.h"
 
 #include <memory>
 #include <optional>
@@ -17,16 +18,6 @@ using platform::SetCounterSource;
 using platform::SetDeviceBackend;
 
 namespace {
-
-// Memory frame buffer, input from the script; message boxes go to stderr (the default).
-class HeadlessDevice final : public DeviceBackend {
-public:
-    explicit HeadlessDevice(ScriptPlayer player) : mPlayer(std::move(player)) {}
-    void BeginPass() override { mPlayer.BeginPass(); }
-
-private:
-    ScriptPlayer mPlayer;
-};
 
 struct Running {
     bool started = false;
@@ -62,7 +53,7 @@ bool StartDevice(const DeviceSettings& settings, std::string& error)
             return false;
         }
     } else {
-        gRunning.device = std::make_unique<HeadlessDevice>(
+        gRunning.device = OpenHeadlessDevice(
             ScriptPlayer(scripted ? settings.script : DemoScript(settings.display.cxWidth, settings.display.cyHeight)));
     }
     SetDeviceBackend(gRunning.device.get());

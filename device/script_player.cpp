@@ -1,8 +1,8 @@
 #include "device/script_player.h"
 
 #include "device/capture_request.h"
-#include "platform/device_backend.h"
 #include "device/png_writer.h"
+#include "platform/device_backend.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // the pen, keys, focus and closing as the window's messages.
 #pragma once
 
-#include "platform/device_backend.h"
 #include "device/device_settings.h"
 #include "device/script_player.h"
+#include "platform/device_backend.h"
 
 #include <memory>
 #include <optional>

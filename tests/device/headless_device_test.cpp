@@ -1,10 +1,10 @@
 // The headless device under a small frame loop that passes as the program's does: every
 // waiting message, then at most one step when the counter says one is due.
 #include "device/capture_request.h"
+#include "device/virtual_clock.h"
 #include "platform/counter.h"
 #include "platform/display_device.h"
 #include "platform/gx.h"
-#include "device/virtual_clock.h"
 
 #include "tests/device/device_fixture.h"
 #include "tests/support/png_reader.h"
