@@ -5,6 +5,9 @@
 #include "device/device.h"
 #include "device/device_settings.h"
 #include "diag/screen_capture.h"
+#include "platform/close_signals.h"
+#include "platform/module_path.h"
+#include "platform/output_file.h"
 #include "platform/win_api.h"
 
 #include <cstdio>
@@ -13,6 +16,9 @@
 
 int main()
 {
+    // Taken before anything else, so the version and the configuration are the running
+    // program's own even if its file is replaced or deleted while it runs.
+    (void)nubilo::platform::ModulePathBytes();
     nubilo::device::DeviceSettings settings;
     std::string error;
     const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
@@ -26,8 +32,12 @@ int main()
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;
     }
+    nubilo::platform::InstallCloseSignals();
     static WCHAR commandLine[] = u"";
     const int result = WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOW);
     nubilo::device::StopDevice();
+    // The report and the about box came first; a screenshot or capture that was asked for and
+    // not written still makes the run a failure for whoever asked.
+    if (result == 0 && nubilo::platform::AnyOutputMissing()) return nubilo::platform::kMissingOutputExitCode;
     return result;
 }

@@ -3,6 +3,7 @@
 #include "diag/log.h"
 #include "platform/display_support.h"
 #include "platform/module_path.h"
+#include "platform/output_file.h"
 #include "platform/wide_text.h"
 #include "platform/win_api.h"
 
@@ -95,13 +96,18 @@ void WriteRunInfo(const WCHAR* fileName, float totalTime, int frames)
 {
     const std::string name = nubilo::platform::Utf16ToUtf8(
         std::u16string_view(fileName, nubilo::platform::WideLength(fileName)));
-    std::FILE* file = std::fopen(name.c_str(), "w+b");
-    if (file == nullptr) {
-        LogMessage("Could not write %s: %s\n", name.c_str(), std::strerror(errno));
+    nubilo::platform::OutputFile file;
+    std::string reason;
+    if (!file.Open(name, reason)) {
+        LogMessage("Could not write %s: %s\n", name.c_str(), reason.c_str());
         return;
     }
     const std::string text = FormatRunInfo(totalTime, frames);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) LogMessage("Could not write %s: %s\n", name.c_str(), std::strerror(errno));
+    if (std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size()) {
+        reason = std::strerror(errno);
+        file.Abandon();
+        LogMessage("Could not write %s: %s\n", name.c_str(), reason.c_str());
+        return;
+    }
+    if (!file.Commit(reason)) LogMessage("Could not write %s: %s\n", name.c_str(), reason.c_str());
 }

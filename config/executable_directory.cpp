@@ -1,7 +1,6 @@
 #include "config/executable_directory.h"
 
 #include "platform/module_path.h"
-#include "platform/wide_text.h"
 
 #include <cstring>
 
@@ -10,15 +9,15 @@ namespace nubilo::config {
 PathResult PathBesideExecutable(const char* fileName, char (&path)[kPathBufferSize])
 {
     path[0] = 0;
-    WCHAR modulePath[kPathBufferSize];
-    if (GetModuleFileNameW(nullptr, modulePath, kPathBufferSize) == 0) return PathResult::kNoModulePath;
-    // UTF-8 may need more bytes than the path has UTF-16 units; a path that does not fit is
-    // refused whole rather than cut into the name of another file.
-    const std::ptrdiff_t length = nubilo::platform::WideToMultiByte(path, kPathBufferSize, modulePath);
-    if (length <= 0) {
-        path[0] = 0;
-        return PathResult::kNoModulePath;
-    }
+    // The path as the file system spells it: a folder name that is not UTF-8 would come back
+    // from wide text as another name, which could even be another folder's file.
+    const std::string& modulePath = nubilo::platform::ModulePathBytes();
+    if (modulePath.empty()) return PathResult::kNoModulePath;
+    // The handheld's module path buffer holds 259 bytes; a longer path is refused whole rather
+    // than cut into the name of another file.
+    if (modulePath.size() >= kPathBufferSize) return PathResult::kTooLong;
+    const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(modulePath.size());
+    std::memcpy(path, modulePath.c_str(), modulePath.size() + 1);
 
     // Keep everything up to the last separator of either kind.
     std::size_t directoryLength = static_cast<std::size_t>(length);

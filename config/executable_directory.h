@@ -10,11 +10,11 @@ inline constexpr std::size_t kPathBufferSize = 260;
 
 enum class PathResult {
     kOk,
-    kNoModulePath,  // the executable's path is unknown, does not fit the buffer or has no directory
-    kTooLong,       // the directory and the file name together do not fit the buffer
+    kNoModulePath,  // the executable's path is unknown or has no directory
+    kTooLong,       // the executable's path, or its directory and the file name together, do not fit the buffer
 };
 
-// Writes the executable's directory (with its trailing '/' or '\') followed by fileName into
+// Writes the executable's directory, byte for byte as the file system spells it, (with its trailing '/' or '\') followed by fileName into
 // path. On failure path holds an empty string; nothing is ever written past the buffer.
 PathResult PathBesideExecutable(const char* fileName, char (&path)[kPathBufferSize]);
 

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,10 +40,19 @@ int cFileLoader::Load(const char* fileName)
         return 0;
     }
 
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    // The runtime here opens a directory for reading too; it is no more a file than a missing one.
+    // Only a regular file is a configuration file. The open does not block, so a FIFO put in
+    // its place cannot hang the start; it, a directory or a device is no more a file than a
+    // missing one.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat status {};
-    if (file == nullptr || (fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode))) {
+    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (fd >= 0) close(fd);
+        LogMessage("File not found %s\n", fileName);
+        return 0;
+    }
+    const std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "rb"));
+    if (file == nullptr) {
+        close(fd);
         LogMessage("File not found %s\n", fileName);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "device/png_writer.h"
 
 #include "platform/device_backend.h"
+#include "platform/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -68,9 +69,10 @@ bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, 
         for (std::size_t x = 0; x < w; ++x)
             ReadPixel(props, buffer.data() + offset(x, y), &rgb[(y * w + x) * 3]);
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    OutputFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) {
+        error = "cannot write " + path + ": " + reason;
         return false;
     }
     png_image image{};
@@ -78,18 +80,16 @@ bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, 
     image.width = static_cast<png_uint_32>(w);
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_RGB;
-    const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
+    const bool written = png_image_write_to_stdio(&image, file.Stream(), 0, rgb.data(), 0, nullptr) != 0;
     const std::string message = image.message;
     png_image_free(&image);
-    const bool flushed = std::fflush(file) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(file) == 0;
     if (!written) {
+        file.Abandon();
         error = "cannot write " + path + ": " + message;
         return false;
     }
-    if (!flushed || !closed) {
-        error = "cannot write " + path + ": " + std::strerror(flushed ? errno : flushError);
+    if (!file.Commit(reason)) {
+        error = "cannot write " + path + ": " + reason;
         return false;
     }
     return true;

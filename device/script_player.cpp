@@ -3,6 +3,7 @@
 #include "device/capture_request.h"
 #include "device/png_writer.h"
 #include "platform/device_backend.h"
+#include "platform/output_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -65,7 +66,9 @@ void ScriptPlayer::Play(const ScriptCommand& command)
 void SaveScreenshot(const std::string& path, const char* what)
 {
     std::string error;
-    if (!WriteFrameBufferPng(path, error)) std::fprintf(stderr, "nubilo: %s: %s\n", what, error.c_str());
+    if (WriteFrameBufferPng(path, error)) return;
+    std::fprintf(stderr, "nubilo: %s: %s\n", what, error.c_str());
+    platform::NoteMissingOutput();
 }
 
 std::vector<ScriptCommand> DemoScript(std::uint32_t width, std::uint32_t height)

@@ -3,6 +3,7 @@
 #include "diag/log.h"
 #include "platform/display_support.h"
 #include "platform/gx.h"
+#include "platform/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -87,9 +88,10 @@ int WriteTga(const char* path, const void* pixels, int width, int height)
         LogMessage("TGA: size %dx%d refused for %s (each side 1 to %d)\n", width, height, path, kMaxTgaSide);
         return -1;
     }
-    std::FILE* file = std::fopen(path, "wb+");
-    if (file == nullptr) {
-        LogMessage("TGA: cannot create %s: %s\n", path, std::strerror(errno));
+    nubilo::platform::OutputFile file;
+    std::string reason;
+    if (!file.Open(path, reason)) {
+        LogMessage("TGA: cannot create %s: %s\n", path, reason.c_str());
         return -1;
     }
 
@@ -102,16 +104,18 @@ int WriteTga(const char* path, const void* pixels, int width, int height)
         24,  // bits per pixel
         0,   // no alpha; first stored row is the bottom row
     };
-    bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    const auto* rows = static_cast<const std::uint8_t*>(pixels);
-    for (int y = height - 1; written && y >= 0; --y)
-        written = std::fwrite(rows + static_cast<std::size_t>(y) * rowBytes, 1, rowBytes, file) == rowBytes;
-    const int writeError = errno;
-    const int closed = std::fclose(file);
-    if (!written || closed != 0) {
-        LogMessage("TGA: writing %s failed: %s\n", path, std::strerror(!written ? writeError : errno));
-        return closed != 0 ? closed : -1;
+    const std::size_t pixelBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    const bool written = std::fwrite(header, 1, sizeof header, file.Stream()) == sizeof header &&
+                         std::fwrite(pixels, 1, pixelBytes, file.Stream()) == pixelBytes;
+    if (!written) {
+        reason = std::strerror(errno);
+        file.Abandon();
+        LogMessage("TGA: writing %s failed: %s\n", path, reason.c_str());
+        return -1;
+    }
+    if (!file.Commit(reason)) {
+        LogMessage("TGA: writing %s failed: %s\n", path, reason.c_str());
+        return -1;
     }
     return 0;
 }
@@ -121,16 +125,27 @@ void SaveScreenCapture(const char* path)
     std::vector<std::uint8_t> bgr;
     if (!CaptureScreen(bgr)) {
         LogMessage("Screen capture not saved\n");
+        nubilo::platform::NoteMissingOutput();
         return;
     }
     std::string name = path != nullptr ? std::string(path) : NextFreeCaptureName();
     if (name.empty()) {
         LogMessage("Screen capture not saved: no free file name Nubilo_0000.tga to Nubilo_9999.tga\n");
+        nubilo::platform::NoteMissingOutput();
         return;
     }
-    if (WriteTga(name.c_str(), bgr.data(), static_cast<int>(gDisplayProps.cxWidth),
-                 static_cast<int>(gDisplayProps.cyHeight)) != 0) {
+    // The capture holds the top row first; the file's descriptor puts its first row at the
+    // bottom, so the rows go in reverse.
+    const auto width = static_cast<int>(gDisplayProps.cxWidth);
+    const auto height = static_cast<int>(gDisplayProps.cyHeight);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> bottomFirst(bgr.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bottomFirst.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes,
+                    bgr.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    if (WriteTga(name.c_str(), bottomFirst.data(), width, height) != 0) {
         LogMessage("Screen capture not saved to %s\n", name.c_str());
+        nubilo::platform::NoteMissingOutput();
         return;
     }
     LogMessage("Screen capture saved to %s\n", name.c_str());

@@ -14,14 +14,17 @@ inline constexpr int kMaxTgaSide = 32767;
 // RGB565, its size does not fit a TGA file, or there is no frame buffer to read.
 bool CaptureScreen(std::vector<std::uint8_t>& bgr);
 
-// Writes pixels laid out as CaptureScreen gives them (top row first) to path as a 24-bit TGA
-// with image descriptor 0; the rows are stored bottom row first, as that descriptor says, so
-// readers show the picture the right way up. Returns 0 on success. Refuses sizes outside
-// 1..32767 and reports a file that cannot be created, a failed write or a failed close with a
-// nonzero result and a line on the debugger output.
+// Writes the 18-byte header of a 24-bit TGA with image descriptor 0, then width x height x 3
+// pixel bytes exactly as given; with that descriptor the first given row is the picture's
+// bottom row. The file is written whole or not at all (see platform/output_file.h). Returns 0
+// on success. Refuses sizes outside 1..32767 and reports a path that is not a regular file, a
+// file that cannot be created or a failed write with a nonzero result and a line on the
+// debugger output.
 int WriteTga(const char* path, const void* pixels, int width, int height);
 
 // Captures the screen and writes it to path, or, when path is null, to the first free name
 // Nubilo_0000.tga, Nubilo_0001.tga, ... in the current directory. Names the file written (or
-// the failure) on the debugger output. Fits nubilo::device::CaptureRequestHandler.
+// the failure) on the debugger output; a capture not saved counts as a missing output (the
+// program's exit code says so). The rows go bottom row first, so the file shows the screen the
+// right way up. Fits nubilo::device::CaptureRequestHandler.
 void SaveScreenCapture(const char* path);

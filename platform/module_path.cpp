@@ -19,21 +19,30 @@ std::string& PathOverride()
 
 void SetModulePathForTesting(const char* utf8Path) { PathOverride() = utf8Path != nullptr ? utf8Path : ""; }
 
+const std::string& ModulePathBytes()
+{
+    if (!PathOverride().empty()) return PathOverride();
+    // The kernel's link names the file itself, whatever link or relative path started us.
+    static const std::string real = [] {
+        std::string path;
+        if (char* resolved = realpath("/proc/self/exe", nullptr); resolved != nullptr) {
+            path = resolved;
+            std::free(resolved);
+        }
+        return path;
+    }();
+    return real;
+}
+
 }  // namespace nubilo::platform
 
 DWORD GetModuleFileNameW(HMODULE, LPWSTR path, DWORD size)
 {
-    std::string real = nubilo::platform::PathOverride();
+    const std::string& real = nubilo::platform::ModulePathBytes();
     if (real.empty()) {
-        // The kernel's link names the file itself, whatever link or relative path started us.
-        char* resolved = realpath("/proc/self/exe", nullptr);
-        if (resolved == nullptr) {
-            SetLastError(nubilo::platform::LastErrorFromErrno(errno));
-            if (path != nullptr && size > 0) path[0] = 0;
-            return 0;
-        }
-        real = resolved;
-        std::free(resolved);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        if (path != nullptr && size > 0) path[0] = 0;
+        return 0;
     }
     const std::u16string wide = nubilo::platform::Utf8ToUtf16(real);
     if (path == nullptr || size == 0 || wide.size() + 1 > size) {

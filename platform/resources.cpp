@@ -51,7 +51,8 @@ bool IsOwnModulePath(LPCWSTR path)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    if (!own.empty() && SameFile(givenUtf8, Utf16ToUtf8(own))) return true;
+    // The kernel's link reaches the running image even after its file was deleted or replaced.
+    if (SameFile(givenUtf8, "/proc/self/exe") || (!own.empty() && SameFile(givenUtf8, Utf16ToUtf8(own)))) return true;
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     return false;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,10 @@ struct Held {
 
 Held gHeld;
 bool gWarned = false;
+
+// A full queue is retried this often, this far apart: 200 ms in all.
+constexpr int kConnectAttempts = 20;
+constexpr int kConnectPauseMs = 10;
 
 // Class names become file names: safe bytes stay, the rest is hex-escaped; a very long name is
 // shortened to a hash so the socket path stays short.
@@ -52,15 +57,62 @@ std::string FileStem(std::u16string_view className)
     return stem;
 }
 
+bool PrivateFolder(const std::string& name, const struct stat& info, uid_t uid, std::string& error)
+{
+    if (!S_ISDIR(info.st_mode)) {
+        error = name + " is not a folder";
+        return false;
+    }
+    if (info.st_uid != uid) {
+        error = name + " belongs to another user";
+        return false;
+    }
+    if ((info.st_mode & 077) != 0) {
+        error = name + " is open to other users (mode " + std::to_string((info.st_mode >> 6) & 7) +
+                std::to_string((info.st_mode >> 3) & 7) + std::to_string(info.st_mode & 7) + ", needs 700)";
+        return false;
+    }
+    return true;
+}
+
+// Opens the lock file without blocking and without following a link, and accepts only a
+// regular file of this user: a FIFO there would hang the open, and another user's file is
+// nobody's lock on us. -1 with a reason otherwise.
+int OpenLockFile(const std::string& path, bool create, std::string& reason)
+{
+    const int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    const int fd = open(path.c_str(), flags, 0600);
+    if (fd < 0) {
+        reason = path + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat info{};
+    if (fstat(fd, &info) != 0) {
+        reason = path + ": " + std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = path + " is not a regular file";
+    } else if (info.st_uid != getuid()) {
+        reason = path + " belongs to another user";
+    } else {
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
+void WarnOnce(const std::string& reason)
+{
+    if (gWarned) return;
+    gWarned = true;
+    std::fprintf(stderr, "nubilo: no single-instance check: %s\n", reason.c_str());
+}
+
 bool Paths(std::u16string_view className, std::string& lockPath, std::string& socketPath, bool warn)
 {
     std::string dir;
     std::string error;
     if (!InstanceDirectory(dir, error)) {
-        if (warn && !gWarned) {
-            gWarned = true;
-            std::fprintf(stderr, "nubilo: no single-instance check: %s\n", error.c_str());
-        }
+        if (warn) WarnOnce(error);
         return false;
     }
     const std::string stem = dir + "/" + FileStem(className);
@@ -84,20 +136,14 @@ bool InstanceDirectory(const char* xdgRuntimeDir, const char* tmpBase, uid_t uid
 {
     struct stat info{};
     if (xdgRuntimeDir != nullptr && xdgRuntimeDir[0] != 0) {
+        // Held to the fall-back folder's rules: in a folder others may write to, anyone could
+        // plant a lock that stops this user's start.
         dir = xdgRuntimeDir;
         if (stat(dir.c_str(), &info) != 0) {
             error = "XDG_RUNTIME_DIR " + dir + ": " + std::strerror(errno);
             return false;
         }
-        if (!S_ISDIR(info.st_mode)) {
-            error = "XDG_RUNTIME_DIR " + dir + " is not a folder";
-            return false;
-        }
-        if (info.st_uid != uid) {
-            error = "XDG_RUNTIME_DIR " + dir + " belongs to another user";
-            return false;
-        }
-        return true;
+        return PrivateFolder("XDG_RUNTIME_DIR " + dir, info, uid, error);
     }
     dir = std::string(tmpBase != nullptr ? tmpBase : "/tmp") + "/nubilo-" + std::to_string(uid);
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -109,20 +155,7 @@ bool InstanceDirectory(const char* xdgRuntimeDir, const char* tmpBase, uid_t uid
         error = dir + ": " + std::strerror(errno);
         return false;
     }
-    if (!S_ISDIR(info.st_mode)) {
-        error = dir + " is not a folder";
-        return false;
-    }
-    if (info.st_uid != uid) {
-        error = dir + " belongs to another user";
-        return false;
-    }
-    if ((info.st_mode & 077) != 0) {
-        error = dir + " is open to other users (mode " + std::to_string((info.st_mode >> 6) & 7) +
-                std::to_string((info.st_mode >> 3) & 7) + std::to_string(info.st_mode & 7) + ", needs 700)";
-        return false;
-    }
-    return true;
+    return PrivateFolder(dir, info, uid, error);
 }
 
 bool InstanceDirectory(std::string& dir, std::string& error)
@@ -135,7 +168,8 @@ bool IsInstanceRunningElsewhere(std::u16string_view className)
     std::string lockPath;
     std::string socketPath;
     if (!Paths(className, lockPath, socketPath, false)) return false;
-    const int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    std::string reason;
+    const int fd = OpenLockFile(lockPath, false, reason);
     if (fd < 0) return false;
     bool held = false;
     if (flock(fd, LOCK_SH | LOCK_NB) != 0)
@@ -152,12 +186,10 @@ InstanceClaim AcquireInstance(std::u16string_view className)
     std::string lockPath;
     std::string socketPath;
     if (!Paths(className, lockPath, socketPath, true)) return InstanceClaim::Unavailable;
-    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string reason;
+    const int fd = OpenLockFile(lockPath, true, reason);
     if (fd < 0) {
-        if (!gWarned) {
-            gWarned = true;
-            std::fprintf(stderr, "nubilo: no single-instance check: %s: %s\n", lockPath.c_str(), std::strerror(errno));
-        }
+        WarnOnce(reason);
         return InstanceClaim::Unavailable;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -221,9 +253,27 @@ bool AskInstanceToRaise(std::u16string_view className)
     std::string socketPath;
     sockaddr_un address{};
     if (!Paths(className, lockPath, socketPath, false) || !SocketAddress(socketPath, address)) return false;
-    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) return false;
-    const bool sent = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // Never blocks: a holder too busy to take requests (its queue full) leaves this start to
+    // end quietly after a short while, as if it had been heard.
+    bool sent = false;
+    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+        if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            sent = true;
+            break;
+        }
+        if (errno == EINPROGRESS) {
+            pollfd wait{s, POLLOUT, 0};
+            int error = 0;
+            socklen_t size = sizeof error;
+            sent = poll(&wait, 1, kConnectAttempts * kConnectPauseMs) == 1 &&
+                   getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+            break;
+        }
+        if (errno != EAGAIN && errno != EINTR) break;
+        usleep(kConnectPauseMs * 1000);
+    }
     close(s);
     return sent;
 }

@@ -10,16 +10,16 @@
 
 namespace nubilo::platform {
 
-// The folder for lock and socket: xdgRuntimeDir when set (it must be a folder of this user),
-// else tmpBase/nubilo-UID, created 0700, refused when it belongs to someone else or others
-// may enter it. False with a one-line reason when it cannot be used.
+// The folder for lock and socket: xdgRuntimeDir when set, else tmpBase/nubilo-UID, created
+// 0700. Either is refused when it belongs to someone else or others may enter it. False with a one-line reason when it cannot be used.
 bool InstanceDirectory(const char* xdgRuntimeDir, const char* tmpBase, uid_t uid, std::string& dir,
                        std::string& error);
 
 // The folder for this process's environment and user.
 bool InstanceDirectory(std::string& dir, std::string& error);
 
-// True when another live process holds the lock of this class.
+// True when another live process holds the lock of this class. Only a regular file of this
+// user counts as a lock; it is opened without blocking.
 bool IsInstanceRunningElsewhere(std::u16string_view className);
 
 // Takes the lock of this class and opens the socket. HeldElsewhere when another live process
@@ -35,7 +35,8 @@ void ReleaseInstance();
 // come to the front.
 bool TakeRaiseRequests();
 
-// Asks the holder of this class's lock to come to the front.
+// Asks the holder of this class's lock to come to the front. Never blocks: false when the
+// holder does not take the request within a fraction of a second.
 bool AskInstanceToRaise(std::u16string_view className);
 
 }  // namespace nubilo::platform

@@ -1,6 +1,7 @@
 // Window classes, the program's one window, its message queue and the calls around them.
 #include "platform/window_system.h"
 
+#include "platform/close_signals.h"
 #include "platform/display_device.h"
 #include "platform/last_error.h"
 #include "platform/resources.h"
@@ -354,6 +355,7 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
         s.passOpen = true;
         if (TakeRaiseRequests()) CurrentDevice().Raise();
         CurrentDevice().BeginPass();
+        if (TakeCloseSignal()) QueueInput(WM_CLOSE, 0, 0);
     }
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     for (auto it = s.queue.begin(); it != s.queue.end();) {

@@ -84,7 +84,7 @@ TEST(CaptureRun, UnwritableFileIsReportedAndTheRunGoesOn)
     ScratchDir dir;
     dir.Write("input.txt", "wait 5\ncapture missing/shot.tga\nwait 5\nclose\n");
     const auto result = RunProgram({dir.Path(), {}, {{"NUBILO_INPUT", (dir / "input.txt").string()}}});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.exitCode, 3) << "the capture asked for is missing\n" << result.output;
     EXPECT_NE(result.output.find("Screen capture not saved to missing/shot.tga"), std::string::npos) << result.output;
     EXPECT_TRUE(dir.Exists("RunInfo.txt"));
 }

@@ -279,7 +279,7 @@ TEST(RunReport, ReadOnlyDirectoryEndsTheRunNormally)
     }
     options.unprivileged = true;
     const auto result = RunProgram(options);
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.exitCode, 3) << "the screenshot asked for is missing\n" << result.output;
     EXPECT_FALSE(dir.Exists("RunInfo.txt"));
     EXPECT_EQ(CountLinesWith(result.output, "RunInfo.txt"), 1) << result.output;
     EXPECT_NE(result.output.find("Nubilo ver"), std::string::npos) << "the about box still shows";

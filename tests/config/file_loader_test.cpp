@@ -224,12 +224,11 @@ std::string Repeat(const std::string& piece, int times)
 INSTANTIATE_TEST_SUITE_P(
     Paths, RefusedPath,
     ::testing::Values(
-        // 300 UTF-16 units do not fit the 260-unit module path buffer.
-        RefusedCase{"module_path_too_long", "/" + Repeat("d", 290) + "/nubilo",
-                    "No executable directory to read Nubilo_Config.txt from\n"},
+        // 300 bytes do not fit the 260-byte module path buffer.
+        RefusedCase{"module_path_too_long", "/" + Repeat("d", 290) + "/nubilo", "Path too long for Nubilo_Config.txt\n"},
         // 142 UTF-16 units, but 272 bytes of UTF-8.
         RefusedCase{"module_path_too_long_as_utf8", "/tmp/" + Repeat("\xC3\xA9", 130) + "/nubilo",
-                    "No executable directory to read Nubilo_Config.txt from\n"},
+                    "Path too long for Nubilo_Config.txt\n"},
         RefusedCase{"no_directory", "nubilo", "No executable directory to read Nubilo_Config.txt from\n"},
         // 243 bytes of directory and 17 of name: one more than the buffer holds with its terminator.
         RefusedCase{"joined_path_too_long", "/" + Repeat("d", 241) + "/nubilo", "Path too long for Nubilo_Config.txt\n"}),
@@ -281,19 +280,16 @@ TEST(FileLoader, FileOfOneMebibyteIsReadOneByteMoreIsRefused)
     EXPECT_TRUE(calls.empty());
 }
 
-TEST(FileLoader, FileThatCannotBeSizedIsRefused)
+TEST(FileLoader, FifoIsNotAFileAndDoesNotHang)
 {
     FakeExecutableDir dir;
     const std::string fifo = (dir.Path() / kConfigName).string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // Held open for writing so that the loader's open does not wait for a writer.
-    const int writer = open(fifo.c_str(), O_RDWR);
-    ASSERT_GE(writer, 0);
+    // No writer: an open that waited for one would never return.
     Calls calls;
     Recorder loader("L", calls);
     EXPECT_EQ(loader.Load(kConfigName), 0);
-    close(writer);
-    EXPECT_EQ(dir.Lines(), std::vector<std::string>{"Cannot size file Nubilo_Config.txt\n"});
+    EXPECT_EQ(dir.Lines(), std::vector<std::string>{"File not found Nubilo_Config.txt\n"});
     EXPECT_TRUE(calls.empty());
 }
 

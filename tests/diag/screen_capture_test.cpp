@@ -127,6 +127,18 @@ TEST_F(ScreenCapture, TgaHeaderAndSizeOfAFullScreen)
     EXPECT_EQ(header, expected);
 }
 
+TEST_F(ScreenCapture, WriteTgaWritesThePixelBytesAsGiven)
+{
+    ScratchDirectory dir;
+    // 2x3, every byte different: any reordering of rows or bytes shows.
+    std::vector<std::uint8_t> pixels(2u * 3u * 3u);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i + 1);
+    ASSERT_EQ(WriteTga("given.tga", pixels.data(), 2, 3), 0);
+    const std::vector<std::uint8_t> bytes = ReadFile("given.tga");
+    ASSERT_EQ(bytes.size(), 18u + pixels.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 18, bytes.end()), pixels);
+}
+
 TEST_F(ScreenCapture, SavedFileShowsTheScreenTheRightWayUp)
 {
     ScratchDirectory dir;
