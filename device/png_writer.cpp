@@ -69,7 +69,7 @@ bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, 
         for (std::size_t x = 0; x < w; ++x)
             ReadPixel(props, buffer.data() + offset(x, y), &rgb[(y * w + x) * 3]);
 
-    OutputFile file;
+    platform::OutputFile file;
     std::string reason;
     if (!file.Open(path, reason)) {
         error = "cannot write " + path + ": " + reason;
