@@ -1,6 +1,6 @@
 // The loader: where it looks, what it reads, how it routes elements and what it reports.
 #include "config/file_loader.h"
-#include "config_test_support.h"
+#include "tests/support/fake_executable_dir.h"
 
 #include <gtest/gtest.h>
 

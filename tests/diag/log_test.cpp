@@ -2,7 +2,6 @@
 #include "diag/log.h"
 #include "platform/last_error.h"
 #include "platform/wide_text.h"
-#include "test_support.h"
 #include "tests/support/debug_output_recorder.h"
 
 #include <gtest/gtest.h>

@@ -3,14 +3,14 @@
 
 #if defined(NUBILO_PROFILE) && NUBILO_PROFILE
 #include "diag/profiler.h"
-#include "test_support.h"
 #include "tests/support/debug_output_recorder.h"
+#include "tests/support/fake_counter.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using diag_test::FakeCounter;
+using nubilo::test::FakeCounter;
 using nubilo::test::DebugOutputRecorder;
 
 TEST(ProfileMarkers, FrameLoopPrintsTheTableEvery300FramesAndAtExit)

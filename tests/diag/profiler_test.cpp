@@ -1,6 +1,6 @@
 #include "diag/profiler.h"
-#include "test_support.h"
 #include "tests/support/debug_output_recorder.h"
+#include "tests/support/fake_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using diag_test::FakeCounter;
+using nubilo::test::FakeCounter;
 using nubilo::test::DebugOutputRecorder;
 
 // A counter far from zero: converting counter values to float before subtracting them would

@@ -2,8 +2,8 @@
 #include "platform/display_device.h"
 #include "platform/display_support.h"
 #include "platform/gx.h"
-#include "test_support.h"
 #include "tests/support/debug_output_recorder.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/tga_reader.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 
 namespace {
 
-using diag_test::ScratchDirectory;
+using nubilo::test::CurrentScratchDir;
 using nubilo::test::Bgr;
 using nubilo::test::DebugOutputRecorder;
 using nubilo::test::ReadTga;
@@ -117,7 +117,7 @@ TEST_F(ScreenCapture, RefusesWithoutAFrameBufferOrOnAnotherFormat)
 
 TEST_F(ScreenCapture, TgaHeaderAndSizeOfAFullScreen)
 {
-    ScratchDirectory dir;
+    CurrentScratchDir dir;
     const std::vector<std::uint8_t> pixels(240u * 320u * 3u, 0x5A);
     ASSERT_EQ(WriteTga("full.tga", pixels.data(), 240, 320), 0);
     const std::vector<std::uint8_t> bytes = ReadFile("full.tga");
@@ -129,7 +129,7 @@ TEST_F(ScreenCapture, TgaHeaderAndSizeOfAFullScreen)
 
 TEST_F(ScreenCapture, WriteTgaWritesThePixelBytesAsGiven)
 {
-    ScratchDirectory dir;
+    CurrentScratchDir dir;
     // 2x3, every byte different: any reordering of rows or bytes shows.
     std::vector<std::uint8_t> pixels(2u * 3u * 3u);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i + 1);
@@ -141,7 +141,7 @@ TEST_F(ScreenCapture, WriteTgaWritesThePixelBytesAsGiven)
 
 TEST_F(ScreenCapture, SavedFileShowsTheScreenTheRightWayUp)
 {
-    ScratchDirectory dir;
+    CurrentScratchDir dir;
     // 3x2 with every pixel different: a flip or a mirror shows.
     const std::vector<std::uint16_t> screen = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x00FF};
     Show(PackedDisplay(3, 2), screen);
@@ -165,7 +165,7 @@ TEST_F(ScreenCapture, SavedFileShowsTheScreenTheRightWayUp)
 
 TEST_F(ScreenCapture, DefaultNameIsTheFirstFreeNumber)
 {
-    ScratchDirectory dir;
+    CurrentScratchDir dir;
     Show(PackedDisplay(2, 2), {0xFFFF, 0, 0, 0xFFFF});
     std::ofstream("Nubilo_0000.tga") << "kept";
     std::ofstream("Nubilo_0002.tga") << "kept";
@@ -184,7 +184,7 @@ TEST_F(ScreenCapture, DefaultNameIsTheFirstFreeNumber)
 
 TEST_F(ScreenCapture, WriteTgaReportsWhatItCannotDo)
 {
-    ScratchDirectory dir;
+    CurrentScratchDir dir;
     const std::vector<std::uint8_t> pixels(3u * 40000u, 0);
     const struct {
         const char* label;
@@ -220,7 +220,7 @@ TEST_F(ScreenCapture, WriteTgaReportsAFailedWrite)
 
 TEST_F(ScreenCapture, SaveNamesTheFailure)
 {
-    ScratchDirectory dir;
+    CurrentScratchDir dir;
     Show(PackedDisplay(2, 2), {0, 0, 0, 0});
     DebugOutputRecorder output;
     SaveScreenCapture("missing/shot.tga");

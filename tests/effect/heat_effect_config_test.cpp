@@ -1,8 +1,8 @@
 // The effect's configuration: which file elements change which settings.
-#include "tests/config/config_test_support.h"
 #include "effect/heat_effect.h"
 #include "effect/particle_system.h"
 #include "platform/display_support.h"
+#include "tests/support/fake_executable_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -26,4 +26,19 @@ private:
     std::filesystem::path mPath;
 };
 
+// A fresh directory, current while the object lives, for code that writes files by relative name.
+class CurrentScratchDir {
+public:
+    CurrentScratchDir() : mPrevious(std::filesystem::current_path()) { std::filesystem::current_path(mDir.Path()); }
+    ~CurrentScratchDir() { std::filesystem::current_path(mPrevious); }
+    CurrentScratchDir(const CurrentScratchDir&) = delete;
+    CurrentScratchDir& operator=(const CurrentScratchDir&) = delete;
+
+    const std::filesystem::path& Path() const { return mDir.Path(); }
+
+private:
+    ScratchDir mDir;  // declared first: removed once the old directory is current again
+    std::filesystem::path mPrevious;
+};
+
 }  // namespace nubilo::test

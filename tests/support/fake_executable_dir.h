@@ -1,4 +1,5 @@
-// A scratch directory that stands in for the executable's, and the debug lines written meanwhile.
+// A scratch directory that stands in for the executable's (where the configuration file is
+// looked for), and the debug lines written meanwhile.
 #pragma once
 
 #include "platform/module_path.h"
