@@ -112,4 +112,10 @@ RunResult RunProgram(const ProgramOptions& options)
     return result;
 }
 
+Rgb ButtonColour(const RgbImage& shot)
+{
+    const unsigned char* p = shot.At(shot.width - 1, 0);
+    return {p[0], p[1], p[2]};
+}
+
 }  // namespace nubilo::test

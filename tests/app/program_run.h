@@ -1,6 +1,8 @@
 // Runs the nubilo executable as a user would, on the headless device, in a scratch directory.
 #pragma once
 
+#include "tests/support/png_reader.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -36,5 +38,15 @@ std::filesystem::path InstallExecutable(const std::filesystem::path& dir);
 
 // The lines of text that hold needle.
 int CountLinesWith(const std::string& text, const std::string& needle);
+
+// Five steps, then a screenshot of the fifth frame and a close.
+inline constexpr const char* kShortRun = "wait 5\nscreenshot shot.png\nclose\n";
+
+// The exit button's top row is solid button colour; (0, 28, 255) is the default 0x00FF.
+struct Rgb {
+    int r, g, b;
+};
+// The colour of a screenshot's top-right pixel.
+Rgb ButtonColour(const RgbImage& shot);
 
 }  // namespace nubilo::test
