@@ -9,9 +9,9 @@ namespace nubilo::config {
 inline constexpr std::size_t kPathBufferSize = 260;
 
 enum class PathResult {
-    kOk,
-    kNoModulePath,  // the executable's path is unknown or has no directory
-    kTooLong,       // the executable's path, or its directory and the file name together, do not fit the buffer
+    Ok,
+    NoModulePath,  // the executable's path is unknown or has no directory
+    TooLong,       // the executable's path, or its directory and the file name together, do not fit the buffer
 };
 
 // Writes the executable's directory, byte for byte as the file system spells it, (with its trailing '/' or '\') followed by fileName into

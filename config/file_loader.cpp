@@ -30,12 +30,12 @@ int cFileLoader::Load(const char* fileName)
     using nubilo::config::PathResult;
     char path[nubilo::config::kPathBufferSize];
     switch (nubilo::config::PathBesideExecutable(fileName, path)) {
-    case PathResult::kOk:
+    case PathResult::Ok:
         break;
-    case PathResult::kNoModulePath:
+    case PathResult::NoModulePath:
         LogMessage("No executable directory to read %s from\n", fileName);
         return 0;
-    case PathResult::kTooLong:
+    case PathResult::TooLong:
         LogMessage("Path too long for %s\n", fileName);
         return 0;
     }
