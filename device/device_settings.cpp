@@ -158,18 +158,40 @@ bool ParseClock(std::string_view value, ClockKind& clock, std::string& error)
     return true;
 }
 
-bool ReadScript(const std::string& path, std::vector<ScriptCommand>& script, std::string& error)
+// Read and parsed a piece at a time: only the commands are kept, never the file's whole text.
+bool ReadScript(const std::string& path, InputScript& script, std::string& error)
 {
     const char* name = "NUBILO_INPUT";
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return Fail(error, name, path, std::string("cannot read the file: ") + std::strerror(errno));
-    std::string text;
+    ScriptParser parser(script);
+    ScriptParseError parseError;
+    bool parsed = true;
+    std::string partial;  // a line begun in an earlier piece
+    std::size_t total = 0;
     char chunk[65536];
     int readError = 0;
     for (;;) {
         const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        text.append(chunk, got);
-        if (text.size() > kMaxScriptBytes) break;
+        total += got;
+        if (total > kMaxScriptBytes) break;
+        std::string_view piece(chunk, got);
+        while (parsed && !piece.empty()) {
+            const std::size_t end = piece.find('\n');
+            if (end == std::string_view::npos) {
+                partial.append(piece);
+                break;
+            }
+            if (partial.empty()) {
+                parsed = parser.Line(piece.substr(0, end), parseError);
+            } else {
+                partial.append(piece.substr(0, end));
+                parsed = parser.Line(partial, parseError);
+                partial.clear();
+            }
+            piece.remove_prefix(end + 1);
+        }
+        if (!parsed) break;
         if (got < sizeof chunk) {
             if (std::ferror(file)) readError = errno != 0 ? errno : EIO;
             break;
@@ -177,10 +199,12 @@ bool ReadScript(const std::string& path, std::vector<ScriptCommand>& script, std
     }
     std::fclose(file);
     if (readError != 0) return Fail(error, name, path, std::string("cannot read the file: ") + std::strerror(readError));
-    if (text.size() > kMaxScriptBytes) return Fail(error, name, path, "the file is larger than 64 MiB");
-
-    ScriptParseError parseError;
-    if (!ParseInputScript(text, script, parseError)) {
+    if (total > kMaxScriptBytes) {
+        script.clear();
+        return Fail(error, name, path, "the file is larger than 64 MiB");
+    }
+    if (parsed && !partial.empty()) parsed = parser.Line(partial, parseError);
+    if (!parsed) {
         // Located as compilers do, so editors can jump to the line.
         error = std::string(name) + ": " + Printable(path) + ":" + std::to_string(parseError.line) + ": " + parseError.message;
         return false;

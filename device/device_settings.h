@@ -2,7 +2,7 @@
 // describe the device, not the program, which is configured only by its configuration file.
 #pragma once
 
-#include "device/input_script.h"
+#include "device/compact_script.h"
 #include "platform/device_backend.h"
 
 #include <string>
@@ -19,7 +19,7 @@ struct DeviceSettings {
     int zoom = 0;                                 // NUBILO_ZOOM; 0 = the largest that fits the screen
     ClockKind clock = ClockKind::Virtual;         // NUBILO_CLOCK; default virtual headless, real in a window
     std::string inputScript;                      // NUBILO_INPUT; empty = built-in demo (headless only)
-    std::vector<ScriptCommand> script;            // the parsed NUBILO_INPUT
+    InputScript script;                          // the parsed NUBILO_INPUT
     std::string screenshotPath;                   // NUBILO_SCREENSHOT; empty = none
 };
 

@@ -1,5 +1,7 @@
 #include "device/input_script.h"
 
+#include "device/compact_script.h"
+
 #include "device/message_text.h"
 #include "platform/ascii_case.h"
 #include "platform/win_api.h"
@@ -22,15 +24,26 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-std::vector<std::string_view> Split(std::string_view text)
+// The first few words of text; no command takes more than two, so a third says "too many"
+// however long the line, and nothing is allocated for it.
+struct Words {
+    static constexpr std::size_t kKept = 3;
+    std::string_view word[kKept];
+    std::size_t count = 0;  // at most kKept
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::string_view operator[](std::size_t i) const { return word[i]; }
+};
+
+Words Split(std::string_view text)
 {
-    std::vector<std::string_view> words;
+    Words words;
     std::size_t i = 0;
-    while (i < text.size()) {
+    while (i < text.size() && words.count < Words::kKept) {
         while (i < text.size() && IsBlank(text[i])) ++i;
         const std::size_t start = i;
         while (i < text.size() && !IsBlank(text[i])) ++i;
-        if (i > start) words.push_back(text.substr(start, i - start));
+        if (i > start) words.word[words.count++] = text.substr(start, i - start);
     }
     return words;
 }
@@ -54,6 +67,8 @@ bool ParseCount(std::string_view word, std::uint64_t& value)
     return true;
 }
 
+// Any whole number, however long, held as the nearest 32-bit value: the pen is clamped to the
+// display when it is delivered, and nothing this far out lands anywhere else.
 bool ParseCoordinate(std::string_view word, std::int32_t& value)
 {
     bool negative = false;
@@ -61,10 +76,14 @@ bool ParseCoordinate(std::string_view word, std::int32_t& value)
         negative = word.front() == '-';
         word.remove_prefix(1);
     }
-    std::uint64_t magnitude = 0;
-    if (!ParseCount(word, magnitude)) return false;
+    if (word.empty()) return false;
     const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
-    if (magnitude > limit) return false;
+    std::uint64_t magnitude = 0;
+    for (const char c : word) {
+        if (c < '0' || c > '9') return false;
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+        if (magnitude > limit) magnitude = limit;
+    }
     value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
                      : static_cast<std::int32_t>(magnitude);
     return true;
@@ -142,7 +161,7 @@ bool ParseLine(std::string_view line, ScriptCommand& command, bool& has, std::st
     while (end < line.size() && !IsBlank(line[end])) ++end;
     const std::string_view name = line.substr(0, end);
     const std::string_view rest = Trim(line.substr(end));
-    const std::vector<std::string_view> args = Split(rest);
+    const Words args = Split(rest);
 
     if (name == "wait") {
         if (args.size() != 1 || !ParseCount(args[0], command.passes)) {
@@ -211,27 +230,33 @@ bool ParseLine(std::string_view line, ScriptCommand& command, bool& has, std::st
 
 }  // namespace
 
-bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>& commands, ScriptParseError& error)
-{
-    commands.clear();
-    int lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+ScriptParser::ScriptParser(InputScript& commands) : mCommands(commands) { mCommands.clear(); }
 
-        ScriptCommand command;
-        command.line = lineNumber;
-        bool has = false;
-        std::string reason;
-        if (!ParseLine(line, command, has, reason)) {
-            error.line = lineNumber;
-            error.message = std::move(reason);
-            return false;
-        }
-        if (has) commands.push_back(std::move(command));
+bool ScriptParser::Line(std::string_view line, ScriptParseError& error)
+{
+    ++mLine;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ScriptCommand command;
+    command.line = mLine;
+    bool has = false;
+    std::string reason;
+    if (!ParseLine(line, command, has, reason)) {
+        error.line = mLine;
+        error.message = std::move(reason);
+        return false;
+    }
+    if (has) mCommands.push_back(command);
+    return true;
+}
+
+bool ParseInputScript(std::string_view text, InputScript& commands, ScriptParseError& error)
+{
+    ScriptParser parser(commands);
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!parser.Line(line, error)) return false;
     }
     return true;
 }

@@ -25,13 +25,16 @@ struct ScriptCommand {
     ScriptCommandKind kind = ScriptCommandKind::Wait;
     int line = 0;                // 1-based line of the script it came from
     std::uint64_t passes = 0;    // Wait
-    std::int32_t x = 0;          // pen commands: display pixel, clamped only when delivered
+    std::int32_t x = 0;          // pen commands: display pixel (any larger number held as the
+                                 // nearest 32-bit one), clamped to the display when delivered
     std::int32_t y = 0;
     WORD virtualKey = 0;         // Key
     BYTE modifiers = 0;          // Key: FCONTROL | FSHIFT | FALT
     bool active = false;         // Activate
     std::string path;            // Screenshot, Capture
 };
+
+class InputScript;  // device/compact_script.h
 
 struct ScriptParseError {
     int line = 0;
@@ -40,6 +43,18 @@ struct ScriptParseError {
 
 // Parses a whole script. On the first bad line returns false with its number and a reason;
 // commands then holds the lines before it.
-bool ParseInputScript(std::string_view text, std::vector<ScriptCommand>& commands, ScriptParseError& error);
+bool ParseInputScript(std::string_view text, InputScript& commands, ScriptParseError& error);
+
+// The same, fed one line at a time (without its '\n') as a file is read, so the file's text
+// need never be held whole.
+class ScriptParser {
+public:
+    explicit ScriptParser(InputScript& commands);  // empties commands
+    bool Line(std::string_view line, ScriptParseError& error);
+
+private:
+    InputScript& mCommands;
+    int mLine = 0;
+};
 
 }  // namespace nubilo::device

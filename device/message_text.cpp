@@ -30,8 +30,16 @@ std::string Printable(std::string_view text)
 std::string Quoted(std::string_view text)
 {
     std::string out = "\"";
-    AppendEscaped(out, text, true);
-    out += '"';
+    if (text.size() <= kQuotedMaxBytes) {
+        AppendEscaped(out, text, true);
+        out += '"';
+        return out;
+    }
+    // Cut at a character boundary: never half of a UTF-8 sequence.
+    std::size_t cut = kQuotedMaxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    AppendEscaped(out, text.substr(0, cut), true);
+    out += "\"... (cut, " + std::to_string(text.size()) + " bytes in all)";
     return out;
 }
 

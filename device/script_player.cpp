@@ -29,14 +29,25 @@ void ScriptPlayer::BeginPass()
         mClosed = true;
         return;
     }
+    PlayDue();
+}
+
+void ScriptPlayer::PlayDue()
+{
+    std::size_t played = 0;
     while (mNext < mCommands.size()) {
-        const ScriptCommand& command = mCommands[mNext++];
+        const ScriptCommand command = mCommands[mNext++];
         if (command.kind == ScriptCommandKind::Wait) {
             if (command.passes == 0) continue;
             mWaiting = command.passes - 1;  // this pass is the first of them
             return;
         }
         Play(command);
+        if (++played == kBatch && mNext < mCommands.size()) {
+            // Runs in this same pass, when the queue reaches it.
+            QueueDeviceAction([this] { PlayDue(); });
+            return;
+        }
     }
 }
 
@@ -71,9 +82,9 @@ void SaveScreenshot(const std::string& path, const char* what)
     platform::NoteMissingOutput();
 }
 
-std::vector<ScriptCommand> DemoScript(std::uint32_t width, std::uint32_t height)
+InputScript DemoScript(std::uint32_t width, std::uint32_t height)
 {
-    std::vector<ScriptCommand> script;
+    InputScript script;
     const auto w = static_cast<double>(width);
     const auto h = static_cast<double>(height);
     const auto wait = [&](std::uint64_t passes) {

@@ -5,7 +5,7 @@
 // used up asks the window to close, once.
 #pragma once
 
-#include "device/input_script.h"
+#include "device/compact_script.h"
 
 #include <cstddef>
 #include <vector>
@@ -15,15 +15,20 @@ namespace nubilo::device {
 class ScriptPlayer {
 public:
     ScriptPlayer() = default;
-    explicit ScriptPlayer(std::vector<ScriptCommand> commands) : mCommands(std::move(commands)) {}
+    explicit ScriptPlayer(InputScript commands) : mCommands(std::move(commands)) {}
 
     // Called at the start of each pass; queues the messages and device work of the due lines.
     void BeginPass();
 
 private:
+    void PlayDue();
     void Play(const ScriptCommand& command);
 
-    std::vector<ScriptCommand> mCommands;
+    // Lines queued at a time: the rest of a pass's lines follow once the queue has taken
+    // these, so a script of a million presses without a wait never fills memory with messages.
+    static constexpr std::size_t kBatch = 256;
+
+    InputScript mCommands;
     std::size_t mNext = 0;
     std::uint64_t mWaiting = 0;
     bool mClosed = false;
@@ -31,7 +36,7 @@ private:
 
 // The built-in demo for a display of this size: a few pen strokes over a few hundred steps, then
 // a tap on the exit button in the top-right corner.
-std::vector<ScriptCommand> DemoScript(std::uint32_t width, std::uint32_t height);
+InputScript DemoScript(std::uint32_t width, std::uint32_t height);
 
 // The screenshot a script line or the end of the run asks for; a failure is one line on stderr.
 void SaveScreenshot(const std::string& path, const char* what);

@@ -1,5 +1,6 @@
 // The headless device's input script: any bytes through the parser. Traps when a parsed script
 // breaks what the device relies on, or when an error would not be one clear line.
+#include "device/compact_script.h"
 #include "device/input_script.h"
 #include "platform/win_api.h"
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : text) lines += c == '\n' ? 1 : 0;
     if (!text.empty() && text.back() != '\n') ++lines;
 
-    std::vector<nubilo::device::ScriptCommand> commands;
+    nubilo::device::InputScript commands;
     nubilo::device::ScriptParseError error;
     const bool ok = nubilo::device::ParseInputScript(text, commands, error);
     if (!ok) {
@@ -50,9 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(!error.message.empty());
         Check(error.message.find_first_of("\r\n") == std::string::npos);
         Check(!HasControl(error.message));
+        // A quoted word is cut, so the message stays short however long the line.
+        Check(error.message.size() < 1000);
     }
     int previous = 0;
-    for (const auto& c : commands) {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const nubilo::device::ScriptCommand c = commands[i];
         Check(c.line > previous && static_cast<std::size_t>(c.line) <= lines);
         if (!ok) Check(c.line < error.line);
         previous = c.line;

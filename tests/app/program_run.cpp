@@ -26,6 +26,9 @@ std::vector<std::string> BuildEnvironment(const ProgramOptions& options)
         if (entry.rfind("NUBILO_", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
             entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0)
             continue;
+        // A variable the options set replaces the inherited one.
+        const std::size_t equals = entry.find('=');
+        if (equals != std::string::npos && options.environment.count(entry.substr(0, equals)) != 0) continue;
         env.push_back(entry);
     }
     const auto runtime = options.runtimeDir.empty() ? options.workingDir : options.runtimeDir;

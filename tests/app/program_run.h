@@ -18,7 +18,7 @@ struct RunResult {
 struct ProgramOptions {
     std::filesystem::path workingDir;                   // the run's current directory
     std::filesystem::path runtimeDir;                   // XDG_RUNTIME_DIR; defaults to workingDir
-    std::map<std::string, std::string> environment;     // NUBILO_* settings of the run
+    std::map<std::string, std::string> environment;     // NUBILO_* settings of the run; they replace inherited ones
     std::filesystem::path executable = NUBILO_EXECUTABLE;  // may be a copy or a link
     bool unprivileged = false;  // when started by root: run as the user nobody, whom permissions bind
 };

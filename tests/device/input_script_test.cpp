@@ -1,5 +1,7 @@
 #include "device/input_script.h"
 
+#include "device/compact_script.h"
+
 #include "platform/win_api.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 namespace {
 
 using nubilo::device::ParseInputScript;
+using nubilo::device::InputScript;
 using nubilo::device::ScriptCommand;
 using nubilo::device::ScriptCommandKind;
 using nubilo::device::ScriptParseError;
@@ -65,6 +68,9 @@ TEST(InputScript, EveryCommand)
         {"down 5 7", Pen(Kind::PenDown, 5, 7)},
         {"move -3 +4", Pen(Kind::PenMove, -3, 4)},
         {"up 2147483647 -2147483648", Pen(Kind::PenUp, 2147483647, -2147483647 - 1)},
+        // Further out still: held as the nearest 32-bit value, clamped to the display when delivered.
+        {"down 1 2147483648", Pen(Kind::PenDown, 1, 2147483647)},
+        {"move -99999999999999999999999 +000000000000000000000000000000000007", Pen(Kind::PenMove, -2147483647 - 1, 7)},
         {"  down\t1   2  ", Pen(Kind::PenDown, 1, 2)},
         {"key ctrl+q", Key('Q', FCONTROL)},
         {"key ctrl+a", Key('A', FCONTROL)},
@@ -83,7 +89,7 @@ TEST(InputScript, EveryCommand)
         {"capture /tmp/c.tga", File(Kind::Capture, "/tmp/c.tga")},
     };
     for (const auto& c : cases) {
-        std::vector<ScriptCommand> commands;
+        InputScript commands;
         ScriptParseError error;
         ASSERT_TRUE(ParseInputScript(c.text, commands, error)) << c.text << ": " << error.message;
         ASSERT_EQ(commands.size(), 1u) << c.text;
@@ -101,7 +107,7 @@ TEST(InputScript, EveryCommand)
 
 TEST(InputScript, CommentsBlankLinesAndLineEnds)
 {
-    std::vector<ScriptCommand> commands;
+    InputScript commands;
     ScriptParseError error;
     const char* text = "# a comment\n\n   \t\n  # indented comment\r\nwait 3\r\n\ndown 1 1\nclose";
     ASSERT_TRUE(ParseInputScript(text, commands, error)) << error.message;
@@ -133,7 +139,9 @@ TEST(InputScript, MalformedLinesNameTheLineAndWhy)
         {"\n\ndown 1", 3, "down needs X Y in display pixels, e.g. \"down 120 160\""},
         {"move 1 2 3", 1, "move needs X Y in display pixels, e.g. \"move 120 160\""},
         {"up x 2", 1, "bad pixel coordinate \"x\""},
-        {"down 1 2147483648", 1, "bad pixel coordinate \"2147483648\""},
+        {"down 1 12a", 1, "bad pixel coordinate \"12a\""},
+        {"down 0x10 1", 1, "bad pixel coordinate \"0x10\""},
+        {"down 1e9 1", 1, "bad pixel coordinate \"1e9\""},
         {"down 1 -", 1, "bad pixel coordinate \"-\""},
         {"key", 1, "key needs one key, e.g. \"key ctrl+q\""},
         {"key ctrl+q ctrl+a", 1, "key needs one key, e.g. \"key ctrl+q\""},
@@ -153,7 +161,7 @@ TEST(InputScript, MalformedLinesNameTheLineAndWhy)
         {"wait 1\n\x7f", 2, "unknown command \"\\x7f\" (wait, down, move, up, key, activate, close, screenshot, capture)"},
     };
     for (const auto& c : cases) {
-        std::vector<ScriptCommand> commands;
+        InputScript commands;
         ScriptParseError error;
         EXPECT_FALSE(ParseInputScript(c.text, commands, error)) << c.text;
         EXPECT_EQ(error.line, c.line) << c.text;
@@ -164,10 +172,35 @@ TEST(InputScript, MalformedLinesNameTheLineAndWhy)
 TEST(InputScript, NulByteIsMalformedNotTheEnd)
 {
     const std::string text("wait 1\nclose\0junk\n", 18);
-    std::vector<ScriptCommand> commands;
+    InputScript commands;
     ScriptParseError error;
     EXPECT_FALSE(ParseInputScript(text, commands, error));
     EXPECT_EQ(error.line, 2);
+}
+
+TEST(InputScript, LongWordsAreCutInTheMessage)
+{
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::string longWord(100000, 'w');
+    const std::string shown = std::string(80, 'w');
+    const Case cases[] = {
+        {longWord, "unknown command \"" + shown + "\"... (cut, 100000 bytes in all) (wait, down, move, up, key, activate, close, screenshot, capture)"},
+        {"down 1 " + longWord, "bad pixel coordinate \"" + shown + "\"... (cut, 100000 bytes in all)"},
+        // Exactly 80 bytes are shown whole.
+        {"key " + shown, "unknown key \"" + shown + "\" (a-z, 0-9, f1-f12, escape, return, space)"},
+        // A cut never splits a character: the two-byte e-acute at bytes 80 and 81 goes whole.
+        {std::string(79, 'w') + "\xC3\xA9" + longWord,
+         "unknown command \"" + std::string(79, 'w') + "\"... (cut, 100081 bytes in all) (wait, down, move, up, key, activate, close, screenshot, capture)"},
+    };
+    for (const auto& c : cases) {
+        InputScript commands;
+        ScriptParseError error;
+        EXPECT_FALSE(ParseInputScript(c.text, commands, error));
+        EXPECT_EQ(error.message, c.message);
+    }
 }
 
 }  // namespace
