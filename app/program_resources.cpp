@@ -2,6 +2,7 @@
 
 #include "app/version.h"
 
+#include "app/icon_images.h"
 #include "platform/resources.h"
 
 #include <iterator>
@@ -9,7 +10,6 @@
 namespace {
 
 using nubilo::platform::AcceleratorTableResource;
-using nubilo::platform::IconImage;
 using nubilo::platform::IconResource;
 using nubilo::platform::ResourceTable;
 using nubilo::platform::StringResource;
@@ -29,13 +29,8 @@ constexpr AcceleratorTableResource kAcceleratorTables[] = {
     {IDR_ACCELERATORS, kAccelerators, std::size(kAccelerators)},
 };
 
-constexpr IconImage kIconImages[] = {
-    {32, 32, 16},
-    {16, 16, 16},
-};
-
 constexpr IconResource kIcons[] = {
-    {IDI_APP_ICON, kIconImages, std::size(kIconImages)},
+    {IDI_APP_ICON, kProgramIconImages, std::size(kProgramIconImages)},
 };
 
 constexpr VersionStringResource kVersionStrings[] = {

@@ -119,6 +119,14 @@ bool IsRegisteredAcceleratorTable(const AcceleratorTableResource* table)
     return false;
 }
 
+const IconResource* RegisteredIcon(HICON icon)
+{
+    if (gTable == nullptr || icon == nullptr) return nullptr;
+    for (std::size_t i = 0; i < gTable->iconCount; ++i)
+        if (reinterpret_cast<HICON>(const_cast<IconResource*>(&gTable->icons[i])) == icon) return &gTable->icons[i];
+    return nullptr;
+}
+
 std::vector<std::uint8_t> BuildVersionBlock()
 {
     if (gTable == nullptr || gTable->versionStringCount == 0) return {};

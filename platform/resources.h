@@ -21,10 +21,13 @@ struct AcceleratorTableResource {
     std::size_t count;
 };
 
+// width x height palette indices, top row first, into colours entries of 0xRRGGBB.
 struct IconImage {
     int width;
     int height;
     int colours;
+    const std::uint8_t* indices;
+    const std::uint32_t* palette;
 };
 
 struct IconResource {
@@ -57,6 +60,9 @@ void RegisterResources(const ResourceTable* table);
 // True when table is one of the registered table's accelerator tables (LoadAcceleratorsW's
 // handles point at them).
 bool IsRegisteredAcceleratorTable(const AcceleratorTableResource* table);
+
+// The icon behind a LoadIconW handle of the registered table, or nullptr.
+const IconResource* RegisteredIcon(HICON icon);
 
 // The block GetFileVersionInfoW copies out: built from the registered version strings, empty
 // when there are none.

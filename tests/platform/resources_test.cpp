@@ -19,7 +19,9 @@ using nubilo::platform::ResourceTable;
 constexpr nubilo::platform::StringResource kStrings[] = {{1, u"Quorin"}, {3, u"QUORIN"}};
 constexpr ACCEL kAccelerators[] = {{FVIRTKEY | FCONTROL, 'Q', IDOK}};
 constexpr nubilo::platform::AcceleratorTableResource kTables[] = {{3, kAccelerators, 1}};
-constexpr nubilo::platform::IconImage kImages[] = {{32, 32, 16}, {16, 16, 16}};
+constexpr std::uint8_t kIndices[32 * 32] = {};
+constexpr std::uint32_t kColours[16] = {};
+constexpr nubilo::platform::IconImage kImages[] = {{32, 32, 16, kIndices, kColours}, {16, 16, 16, kIndices, kColours}};
 constexpr nubilo::platform::IconResource kIcons[] = {{101, kImages, 2}};
 constexpr nubilo::platform::VersionStringResource kVersion[] = {
     {u"080904b0", u"FileVersion", u"1, 0, 0, 2"},
@@ -90,6 +92,8 @@ TEST_F(Resources, IconsAndAcceleratorsById)
     const HINSTANCE self = GetModuleHandleW(nullptr);
     EXPECT_NE(self, nullptr);
     EXPECT_NE(LoadIconW(self, MAKEINTRESOURCEW(101)), nullptr);
+    EXPECT_EQ(nubilo::platform::RegisteredIcon(LoadIconW(self, MAKEINTRESOURCEW(101))), &kIcons[0]);
+    EXPECT_EQ(nubilo::platform::RegisteredIcon(reinterpret_cast<HICON>(const_cast<nubilo::platform::IconImage*>(&kImages[0]))), nullptr);
     EXPECT_EQ(LoadIconW(self, MAKEINTRESOURCEW(102)), nullptr);
     EXPECT_EQ(LoadIconW(self, u"named"), nullptr);
     EXPECT_NE(LoadAcceleratorsW(self, MAKEINTRESOURCEW(3)), nullptr);
