@@ -55,9 +55,11 @@ std::vector<std::uint32_t> DrawIcon(int size)
     const int box = std::max(8, (size * 3 + 4) / 8);
     for (int y = 0; y < box; ++y) {
         for (int x = 0; x < box; ++x) {
-            const int mx = (2 * x + 1) * kExitButtonSize / (2 * box);
-            const int my = (2 * y + 1) * kExitButtonSize / (2 * box);
-            const bool line = kExitButtonMask[static_cast<std::size_t>(my) * kExitButtonSize + mx] != 0;
+            // Every mask cell this pixel covers counts, so that thin lines survive shrinking.
+            bool line = false;
+            for (int my = y * kExitButtonSize / box; my <= ((y + 1) * kExitButtonSize - 1) / box; ++my)
+                for (int mx = x * kExitButtonSize / box; mx <= ((x + 1) * kExitButtonSize - 1) / box; ++mx)
+                    line = line || kExitButtonMask[static_cast<std::size_t>(my) * kExitButtonSize + mx] != 0;
             pixels[static_cast<std::size_t>(y) * size + (size - box + x)] = line ? Widen(exitColour) : 0;
         }
     }
