@@ -1,7 +1,7 @@
 # The two everyday commands; everything else is CMake presets (see README).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps build bench clean
+.PHONY: run test deps build bench package clean
 
 deps:
 	@scripts/install-deps
@@ -15,6 +15,10 @@ run: build
 
 test: build
 	ctest --preset default -j $(JOBS)
+
+# A Debian package of the program in build/default (CPack).
+package: build
+	cmake --build --preset default --target package
 
 bench: build
 	scripts/bench
