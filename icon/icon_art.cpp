@@ -1,5 +1,6 @@
 #include "icon/icon_art.h"
 
+#include "effect/exit_button.h"
 #include "effect/heat_effect.h"
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <map>
 
 namespace nubilo::icon {
+using nubilo::effect::kExitButtonSize;
+
 namespace {
 
 std::uint32_t Widen(RGB565 c)

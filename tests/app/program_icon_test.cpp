@@ -1,6 +1,6 @@
 // The program's icon group as LoadIconW serves it: two real 16-colour pictures drawn from the
 // effect's look.
-#include "app/resources.h"
+#include "app/program_resources.h"
 #include "platform/resources.h"
 #include "platform/win_api.h"
 
