@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace nubilo::app {
+
 void ShowAboutBox()
 {
     std::u16string version;
@@ -21,3 +23,5 @@ void ShowUnsupportedDisplayMessage()
                                 kProjectHomepage + u" so I can support your device!";
     MessageBoxW(nullptr, text.c_str(), u"Doh!", MB_OK);
 }
+
+}  // namespace nubilo::app

@@ -6,4 +6,8 @@
 #error "NUBILO_HOMEPAGE comes from the build (app/CMakeLists.txt)"
 #endif
 
+namespace nubilo::app {
+
 inline constexpr char16_t kProjectHomepage[] = u"" NUBILO_HOMEPAGE;
+
+}  // namespace nubilo::app

@@ -26,8 +26,8 @@ int main()
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;
     }
-    RegisterProgramResources();
-    nubilo::device::SetCaptureRequestHandler(SaveScreenCapture);
+    nubilo::app::RegisterProgramResources();
+    nubilo::device::SetCaptureRequestHandler(nubilo::diag::SaveScreenCapture);
     if (!nubilo::device::StartDevice(settings, error)) {
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;

@@ -34,8 +34,8 @@ constexpr IconResource kIcons[] = {
 };
 
 constexpr VersionStringResource kVersionStrings[] = {
-    {u"080904b0", u"FileVersion", kProgramVersion},
-    {u"080904b0", u"ProductVersion", kProgramVersion},
+    {u"080904b0", u"FileVersion", nubilo::app::kProgramVersion},
+    {u"080904b0", u"ProductVersion", nubilo::app::kProgramVersion},
     {u"080904b0", u"ProductName", u"Nubilo"},
 };
 
@@ -46,4 +46,8 @@ constexpr ResourceTable kResources = {
 
 }  // namespace
 
-void RegisterProgramResources() { nubilo::platform::RegisterResources(&kResources); }
+namespace nubilo::app {
+
+void RegisterProgramResources() { platform::RegisterResources(&kResources); }
+
+}  // namespace nubilo::app

@@ -9,5 +9,9 @@ inline constexpr WORD IDR_ACCELERATORS = 3;
 inline constexpr WORD IDI_APP_ICON = 101;
 inline constexpr WORD IDM_SELECT_ALL = 40003;  // Ctrl+A: has no handler
 
+namespace nubilo::app {
+
 // Makes the table available to the resource and version calls; idempotent.
 void RegisterProgramResources();
+
+}  // namespace nubilo::app

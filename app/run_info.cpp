@@ -65,7 +65,7 @@ bool GetVersionString(std::u16string& version)
     return true;
 }
 
-std::string FormatRunInfo(float totalTime, int frames)
+std::string nubilo::app::FormatRunInfo(float totalTime, int frames)
 {
     WCHAR flagText[kDisplayFlagsTextSize];
     DescribeDisplayFlags(gDisplayProps.ffFormat, flagText, kDisplayFlagsTextSize);
@@ -102,7 +102,7 @@ void WriteRunInfo(const WCHAR* fileName, float totalTime, int frames)
         LogMessage("Could not write %s: %s\n", name.c_str(), reason.c_str());
         return;
     }
-    const std::string text = FormatRunInfo(totalTime, frames);
+    const std::string text = nubilo::app::FormatRunInfo(totalTime, frames);
     if (std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size()) {
         reason = std::strerror(errno);
         file.Abandon();

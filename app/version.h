@@ -6,4 +6,8 @@
 #error "NUBILO_VERSION comes from the build (app/CMakeLists.txt)"
 #endif
 
+namespace nubilo::app {
+
 inline constexpr char16_t kProgramVersion[] = u"" NUBILO_VERSION;
+
+}  // namespace nubilo::app

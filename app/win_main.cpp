@@ -83,7 +83,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     int frames = 0;
 
     if (!IsDisplaySupported()) {
-        ShowUnsupportedDisplayMessage();
+        nubilo::app::ShowUnsupportedDisplayMessage();
         WriteRunInfo(u"RunInfo.txt", 0.0f, 0);
         return 0;
     }
@@ -109,16 +109,16 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
 
         if (timer.Pass(ReadCounter(), kFrameStep)) {
             const float step = cStepTimer::StepSeconds(kFrameStep);
-            ProfileFrameBegin();
+            nubilo::diag::ProfileFrameBegin();
             gHeatEffect.Update(static_cast<std::int32_t>(step * 4096.0f));
             gHeatEffect.Render();
-            ProfileFrameEnd();
+            nubilo::diag::ProfileFrameEnd();
             ++frames;
         }
     }
-    ProfileReportAtExit();
+    nubilo::diag::ProfileReportAtExit();
 
     WriteRunInfo(u"RunInfo.txt", timer.mTotal, frames);
-    ShowAboutBox();
+    nubilo::app::ShowAboutBox();
     return messageTaken ? static_cast<int>(message.wParam) : 0;
 }

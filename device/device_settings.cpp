@@ -35,15 +35,18 @@ bool ParseNumber(std::string_view text, std::uint64_t limit, std::uint64_t& valu
     return true;
 }
 
-bool ParseDevice(std::string_view value, DeviceKind& kind, std::string& error)
+// A setting that names one of two choices, in any letter case.
+template <class Kind>
+bool ParseEither(const char* name, std::string_view value, const char* first, Kind firstKind, const char* second,
+                 Kind secondKind, Kind& kind, std::string& error)
 {
     const std::string v = LowerCase(value);
-    if (v == "headless") {
-        kind = DeviceKind::Headless;
-    } else if (v == "window") {
-        kind = DeviceKind::Window;
+    if (v == first) {
+        kind = firstKind;
+    } else if (v == second) {
+        kind = secondKind;
     } else {
-        return Fail(error, "NUBILO_DEVICE", value, "must be headless or window");
+        return Fail(error, name, value, std::string("must be ") + first + " or " + second);
     }
     return true;
 }
@@ -145,19 +148,6 @@ bool ParseZoom(std::string_view value, int& zoom, std::string& error)
     return true;
 }
 
-bool ParseClock(std::string_view value, ClockKind& clock, std::string& error)
-{
-    const std::string v = LowerCase(value);
-    if (v == "virtual") {
-        clock = ClockKind::Virtual;
-    } else if (v == "real") {
-        clock = ClockKind::Real;
-    } else {
-        return Fail(error, "NUBILO_CLOCK", value, "must be virtual or real");
-    }
-    return true;
-}
-
 // Read and parsed a piece at a time: only the commands are kept, never the file's whole text.
 bool ReadScript(const std::string& path, InputScript& script, std::string& error)
 {
@@ -228,7 +218,9 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
     };
 
     const std::string_view device = get("NUBILO_DEVICE");
-    if (!device.empty() && !ParseDevice(device, settings.device, error)) return false;
+    if (!device.empty() && !ParseEither("NUBILO_DEVICE", device, "headless", DeviceKind::Headless, "window",
+                                        DeviceKind::Window, settings.device, error))
+        return false;
 
     if (const auto screen = get("NUBILO_SCREEN"); !screen.empty()) {
         if (!ParseScreen(screen, settings.display.cxWidth, settings.display.cyHeight, error)) return false;
@@ -241,7 +233,9 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
     if (const auto zoom = get("NUBILO_ZOOM"); !zoom.empty() && !ParseZoom(zoom, settings.zoom, error)) return false;
 
     const std::string_view clock = get("NUBILO_CLOCK");
-    if (!clock.empty() && !ParseClock(clock, settings.clock, error)) return false;
+    if (!clock.empty() && !ParseEither("NUBILO_CLOCK", clock, "virtual", ClockKind::Virtual, "real", ClockKind::Real,
+                                       settings.clock, error))
+        return false;
 
     if (const auto input = get("NUBILO_INPUT"); !input.empty()) {
         settings.inputScript = std::string(input);

@@ -10,14 +10,16 @@ unsigned gFramesSinceReport = 0;
 bool gFrameMeasured = false;
 }  // namespace
 
+void ProfileBegin(const char* name) { nubilo::diag::GlobalProfiler().BeginSection(name); }
+void ProfileEnd(const char* name) { nubilo::diag::GlobalProfiler().EndSection(name); }
+
+namespace nubilo::diag {
+
 cProfiler& GlobalProfiler()
 {
     static cProfiler profiler;
     return profiler;
 }
-
-void ProfileBegin(const char* name) { GlobalProfiler().BeginSection(name); }
-void ProfileEnd(const char* name) { GlobalProfiler().EndSection(name); }
 
 void ProfileFrameBegin() { GlobalProfiler().BeginFrame(); }
 
@@ -35,4 +37,6 @@ void ProfileReportAtExit()
 {
     if (gFrameMeasured) GlobalProfiler().PrintStats();
 }
+
+}  // namespace nubilo::diag
 #endif

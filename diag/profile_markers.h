@@ -8,6 +8,9 @@ class cProfiler;
 
 void ProfileBegin(const char* name);
 void ProfileEnd(const char* name);
+
+namespace nubilo::diag {
+
 // Around one step of the frame loop.
 void ProfileFrameBegin();
 void ProfileFrameEnd();
@@ -17,10 +20,17 @@ void ProfileReportAtExit();
 // The one profiler behind the markers; made on first use, so it reads the counter frequency of
 // the device that is running by then.
 cProfiler& GlobalProfiler();
+
+}  // namespace nubilo::diag
 #else
 inline void ProfileBegin(const char*) {}
 inline void ProfileEnd(const char*) {}
+
+namespace nubilo::diag {
+
 inline void ProfileFrameBegin() {}
 inline void ProfileFrameEnd() {}
 inline void ProfileReportAtExit() {}
+
+}  // namespace nubilo::diag
 #endif

@@ -18,7 +18,7 @@ constexpr int kTgaHeaderSize = 18;
 
 bool SizeFitsTga(std::int64_t width, std::int64_t height)
 {
-    return width > 0 && height > 0 && width <= kMaxTgaSide && height <= kMaxTgaSide;
+    return width > 0 && height > 0 && width <= nubilo::diag::kMaxTgaSide && height <= nubilo::diag::kMaxTgaSide;
 }
 
 // Integer arithmetic keeps the full channel value: 31 -> 255, 63 -> 255.
@@ -85,7 +85,7 @@ int WriteTga(const char* path, const void* pixels, int width, int height)
         return -1;
     }
     if (!SizeFitsTga(width, height)) {
-        LogMessage("TGA: size %dx%d refused for %s (each side 1 to %d)\n", width, height, path, kMaxTgaSide);
+        LogMessage("TGA: size %dx%d refused for %s (each side 1 to %d)\n", width, height, path, nubilo::diag::kMaxTgaSide);
         return -1;
     }
     nubilo::platform::OutputFile file;
@@ -120,7 +120,7 @@ int WriteTga(const char* path, const void* pixels, int width, int height)
     return 0;
 }
 
-void SaveScreenCapture(const char* path)
+void nubilo::diag::SaveScreenCapture(const char* path)
 {
     std::vector<std::uint8_t> bgr;
     if (!CaptureScreen(bgr)) {

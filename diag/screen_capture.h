@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace nubilo::diag {
 // Largest width or height a TGA header holds (its 16-bit fields are read as signed).
 inline constexpr int kMaxTgaSide = 32767;
+}  // namespace nubilo::diag
 
 // Fills bgr with cxWidth x cyHeight pixels of gDisplayProps, three bytes each (blue, green, red),
 // top row first, left to right. Each channel is value x 255 / channel maximum, rounded down.
@@ -27,4 +29,6 @@ int WriteTga(const char* path, const void* pixels, int width, int height);
 // the failure) on the debugger output; a capture not saved counts as a missing output (the
 // program's exit code says so). The rows go bottom row first, so the file shows the screen the
 // right way up. Fits nubilo::device::CaptureRequestHandler.
+namespace nubilo::diag {
 void SaveScreenCapture(const char* path);
+}  // namespace nubilo::diag

@@ -15,6 +15,9 @@
 
 namespace {
 
+using nubilo::app::FormatRunInfo;
+using nubilo::app::kDisplayFlagsTextSize;
+using nubilo::app::RegisterProgramResources;
 using nubilo::platform::Utf16ToUtf8;
 
 std::string Flags(std::uint32_t flags, std::size_t capacity = kDisplayFlagsTextSize)

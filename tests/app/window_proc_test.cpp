@@ -24,7 +24,7 @@ protected:
         nubilo::platform::ResetWindowSystem();
         gDisplayProps = {240, 320, 2, 480, 16, kfDirect | kfDirect565};
         nubilo::platform::ConfigureDisplay(gDisplayProps);
-        RegisterProgramResources();
+        nubilo::app::RegisterProgramResources();
         RegisterWindowClass(nullptr, u"QUORIN");
         window = CreateWindowExW(0, u"QUORIN", u"Quorin", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
                                  nullptr);

@@ -10,8 +10,11 @@
 
 namespace {
 
-using nubilo::test::FakeCounter;
+using nubilo::diag::ProfileFrameBegin;
+using nubilo::diag::ProfileFrameEnd;
+using nubilo::diag::ProfileReportAtExit;
 using nubilo::test::DebugOutputRecorder;
+using nubilo::test::FakeCounter;
 
 TEST(ProfileMarkers, FrameLoopPrintsTheTableEvery300FramesAndAtExit)
 {

@@ -19,8 +19,9 @@
 
 namespace {
 
-using nubilo::test::CurrentScratchDir;
+using nubilo::diag::SaveScreenCapture;
 using nubilo::test::Bgr;
+using nubilo::test::CurrentScratchDir;
 using nubilo::test::DebugOutputRecorder;
 using nubilo::test::ReadTga;
 using nubilo::test::TgaImage;
