@@ -19,7 +19,7 @@ std::uint32_t Pixel(const IconImage& image, int x, int y)
 
 TEST(ProgramIcon, TwoSixteenColourImagesOfRingsAndTheExitX)
 {
-    RegisterProgramResources();
+    nubilo::app::RegisterProgramResources();
     const auto* icon = nubilo::platform::RegisteredIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP_ICON)));
     ASSERT_NE(icon, nullptr);
     ASSERT_EQ(icon->count, 2u);
