@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
+#include <sys/resource.h>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -211,12 +213,41 @@ TEST_F(ScreenCapture, WriteTgaReportsWhatItCannotDo)
 
 TEST_F(ScreenCapture, WriteTgaReportsAFailedWrite)
 {
-    // Writes to /dev/full fail once the buffer reaches it, at the latest on close.
+    // A device is not a file to write: refused before any byte goes to it.
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const std::vector<std::uint8_t> pixels(240u * 320u * 3u, 0);
     DebugOutputRecorder output;
     EXPECT_NE(WriteTga("/dev/full", pixels.data(), 240, 320), 0);
     EXPECT_EQ(output.calls.size(), 1u);
+}
+
+TEST_F(ScreenCapture, WriteTgaThatRunsOutOfSpaceLeavesNothingAndKeepsTheOldFile)
+{
+    CurrentScratchDir dir;
+    std::ofstream("old.tga") << "kept";
+    const std::vector<std::uint8_t> pixels(240u * 320u * 3u, 0);
+    DebugOutputRecorder output;
+    // A file size limit fails the writes as a full disk does.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int newFile = WriteTga("new.tga", pixels.data(), 240, 320);
+    const int oldFile = WriteTga("old.tga", pixels.data(), 240, 320);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(newFile, 0);
+    EXPECT_NE(oldFile, 0);
+    ASSERT_EQ(output.calls.size(), 2u);
+    EXPECT_EQ(output.calls[0], "TGA: writing new.tga failed: File too large\n");
+    EXPECT_FALSE(std::filesystem::exists("new.tga"));
+    EXPECT_EQ(ReadFile("old.tga").size(), 4u);
+    // Nothing else is left in the folder: the partly written files are gone.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(ScreenCapture, SaveNamesTheFailure)
