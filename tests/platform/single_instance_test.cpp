@@ -154,6 +154,13 @@ TEST(InstanceFolder, TakesOnlyAFolderOfThisUser)
     const std::string missing = base / "missing";
     EXPECT_FALSE(InstanceDirectory(missing.c_str(), nullptr, me, dir, error));
     EXPECT_EQ(error, "XDG_RUNTIME_DIR " + missing + ": No such file or directory");
+    // Held to the same rule as the fall-back: others may not enter it.
+    for (const mode_t open : {0777, 01777, 0750, 0701}) {
+        chmod(base.Path().c_str(), open);
+        EXPECT_FALSE(InstanceDirectory(base.Path().c_str(), nullptr, me, dir, error)) << std::oct << open;
+        EXPECT_NE(error.find("XDG_RUNTIME_DIR " + base.Path().string() + " is open to other users"), std::string::npos) << error;
+    }
+    chmod(base.Path().c_str(), 0700);
 }
 
 TEST_F(SingleInstance, UnusableFolderMeansNoCheckNotNoWindow)
