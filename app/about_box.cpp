@@ -1,6 +1,6 @@
 #include "app/about_box.h"
 
-#include "app/homepage.h"
+#include "app/build_settings.h"
 #include "app/run_info.h"
 #include "platform/win_api.h"
 

@@ -1,7 +1,6 @@
 #include "app/program_resources.h"
 
-#include "app/version.h"
-
+#include "app/build_settings.h"
 #include "app/icon_images.h"
 #include "platform/resources.h"
 

@@ -9,7 +9,6 @@
 namespace {
 
 using namespace nubilo::test;
-using nubilo::platform::QueueInput;
 
 class WindowSystem : public PlatformTest {};
 
