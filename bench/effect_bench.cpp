@@ -1,9 +1,12 @@
 // Times the field update, the filter, the render and a whole frame at four display sizes, and in
 // the same run memcpy of one field buffer and the plain kernels, then prints each case as a
-// multiple of memcpy of the same bytes and as a speed-up over its plain version.
+// multiple of memcpy of the same bytes and as a speed-up over its plain version. First it names
+// the CPU model and the kernel paths the effect chose.
 #include "diag/profile_markers.h"
 #include "effect/heat_effect.h"
 #include "effect/heat_field_filter.h"
+#include "effect/kernel_choice.h"
+#include "effect/store_calibration.h"
 #include "platform/debug_output.h"
 #include "platform/display_device.h"
 #include "platform/display_support.h"
@@ -16,12 +19,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 using nubilo::effect::FilterHeatField;
 using nubilo::effect::FilterScratchSize;
+using nubilo::effect::StoreChoice;
 using nubilo::effect::WrapAdd;
 namespace reference = nubilo::test::reference;
 
@@ -180,11 +185,12 @@ void Update(benchmark::State& state, Size size)
 }
 
 template <bool kPlain>
-void Frame(benchmark::State& state, Size size)
+void Frame(benchmark::State& state, Size size, StoreChoice stores)
 {
     Stage& stage = Stage::Get();
     stage.Use(size);
     stage.ResetField();
+    nubilo::effect::ChooseStores(stores);
     for (auto _ : state) {
         if constexpr (kPlain) {
             PlainUpdate(kFrameStep);
@@ -194,6 +200,7 @@ void Frame(benchmark::State& state, Size size)
             benchmark::DoNotOptimize(gHeatEffect.Render());
         }
     }
+    nubilo::effect::ChooseStores(StoreChoice::Measured);
 }
 
 // Names are formatted, not concatenated: GCC 12 warns falsely (-Wrestrict) on string + string at -O3.
@@ -229,23 +236,62 @@ private:
 
 void PrintTable(const Collector& results)
 {
-    std::printf("%-8s %-10s %11s %9s %11s %9s\n", "case", "size", "time (us)", "x memcpy", "plain (us)", "speed-up");
-    const char* cases[] = {"Filter", "Render", "Update", "Frame"};
+    std::printf("%-13s %-10s %11s %9s %11s %9s\n", "case", "size", "time (us)", "x memcpy", "plain (us)", "speed-up");
+    const char* cases[] = {"Filter", "Render", "Update", "Frame", "FrameOrdinary", "FrameStreamed"};
     for (const Size& size : kSizes) {
         char sizeName[32];
         std::snprintf(sizeName, sizeof sizeName, "%ux%u", size.width, size.height);
         const double copy = results.Seconds(CaseName("Memcpy", size));
-        std::printf("%-8s %-10s %11.1f %9s\n", "memcpy", sizeName, copy * 1e6, "1.00");
+        std::printf("%-13s %-10s %11.1f %9s\n", "memcpy", sizeName, copy * 1e6, "1.00");
         for (const char* name : cases) {
             const double fast = results.Seconds(CaseName(name, size));
-            const double plain = results.Seconds(CaseName((std::string(name) += "Plain").c_str(), size));
+            const std::string base = std::strncmp(name, "Frame", 5) == 0 ? "Frame" : name;
+            const double plain = results.Seconds(CaseName((base + "Plain").c_str(), size));
             if (fast <= 0.0) continue;
-            std::printf("%-8s %-10s %11.1f %9.2f %11.1f %8.2fx\n", name, sizeName, fast * 1e6,
+            if (plain <= 0.0) {
+                std::printf("%-13s %-10s %11.1f %9.2f\n", name, sizeName, fast * 1e6, copy > 0.0 ? fast / copy : 0.0);
+                continue;
+            }
+            std::printf("%-13s %-10s %11.1f %9.2f %11.1f %8.2fx\n", name, sizeName, fast * 1e6,
                         copy > 0.0 ? fast / copy : 0.0, plain * 1e6, plain / fast);
         }
     }
     std::printf("x memcpy: time / memcpy of one field buffer (4 bytes a cell) of the same size.\n"
-                "speed-up: the plain version's time / this time. Fastest of the repetitions.\n");
+                "speed-up: the plain version's time / this time. Fastest of the repetitions.\n"
+                "Update and Frame run the fused step; Render is the separate mapping pass (as after a\n"
+                "suspended display); FrameOrdinary and FrameStreamed force the filter's stores.\n");
+}
+
+// The CPU as /proc/cpuinfo names it: model name, family and model of the first processor.
+void PrintCpu()
+{
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    std::string name = "unknown";
+    std::string family = "?";
+    std::string model = "?";
+    auto value = [](const std::string& l) { return l.substr(l.find(':') + 1 + (l.find(": ") != std::string::npos)); };
+    while (std::getline(info, line)) {
+        if (line.empty()) break;  // the first processor only
+        if (line.rfind("model name", 0) == 0) name = value(line);
+        else if (line.rfind("cpu family", 0) == 0) family = value(line);
+        else if (line.rfind("model", 0) == 0 && line.find("name") == std::string::npos) model = value(line);
+    }
+    std::printf("CPU: %s, family %s model %s\n", name.c_str(), family.c_str(), model.c_str());
+}
+
+// After the run: the kernels in use and what the start-up measurement chose for large fields.
+void PrintKernelPaths()
+{
+    const auto& m = nubilo::effect::LastStoreMeasurement();
+    std::printf("Kernels: %s\n", nubilo::effect::UsingAvx2Kernels() ? "AVX2" : "portable");
+    if (m.made)
+        std::printf("Large-field stores (from %zu cells): %s, measured at start %.2f ms streaming, %.2f ms ordinary\n",
+                    nubilo::effect::kMinStreamCells, nubilo::effect::StreamingMeasuredFaster() ? "streaming" : "ordinary",
+                    m.streamingSeconds * 1e3, m.plainSeconds * 1e3);
+    else
+        std::printf("Large-field stores: ordinary (no field of %zu cells or more measured)\n",
+                    nubilo::effect::kMinStreamCells);
 }
 
 void RegisterCases()
@@ -258,8 +304,12 @@ void RegisterCases()
         benchmark::RegisterBenchmark(CaseName("Render", size).c_str(), Render<false>, size);
         benchmark::RegisterBenchmark(CaseName("UpdatePlain", size).c_str(), Update<true>, size);
         benchmark::RegisterBenchmark(CaseName("Update", size).c_str(), Update<false>, size);
-        benchmark::RegisterBenchmark(CaseName("FramePlain", size).c_str(), Frame<true>, size);
-        benchmark::RegisterBenchmark(CaseName("Frame", size).c_str(), Frame<false>, size);
+        benchmark::RegisterBenchmark(CaseName("FramePlain", size).c_str(), Frame<true>, size, StoreChoice::Measured);
+        benchmark::RegisterBenchmark(CaseName("Frame", size).c_str(), Frame<false>, size, StoreChoice::Measured);
+        // Both store kinds, whichever was chosen: the choice is checked in the same run.
+        benchmark::RegisterBenchmark(CaseName("FrameOrdinary", size).c_str(), Frame<false>, size, StoreChoice::Plain);
+        benchmark::RegisterBenchmark(CaseName("FrameStreamed", size).c_str(), Frame<false>, size,
+                                     StoreChoice::Streaming);
     }
 }
 
@@ -272,8 +322,10 @@ int main(int argc, char** argv)
     RegisterCases();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    PrintCpu();
     Collector results;
     benchmark::RunSpecifiedBenchmarks(&results);
+    PrintKernelPaths();
     PrintTable(results);
     benchmark::Shutdown();
     return 0;

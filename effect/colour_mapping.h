@@ -4,9 +4,26 @@
 #include "effect/fixed12.h"
 #include "effect/palette.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace nubilo::effect {
+
+// A palette made ready for mapping row after row: the fused step maps each row the filter
+// finishes, so the tables are built once per step, not once per row.
+class ColourMapper {
+public:
+    explicit ColourMapper(const RGB565* palette);
+    // The palette entries of count cells, in order; out must not overlap cells.
+    void MapRow(const Fixed12* cells, std::size_t count, RGB565* out) const;
+
+private:
+    const RGB565* mPalette;
+    bool mVector;  // the AVX2 tables below are built and used
+    // Byte-shuffle tables of the AVX2 kernel: eight blocks of the low and the high colour bytes,
+    // then the hottest entry's two bytes, 32 bytes each; then the coldest entry.
+    alignas(32) std::uint8_t mTables[19][32];
+};
 
 // For each interior cell of the gridWidth x gridHeight field, row by row, writes the palette
 // entry that PaletteIndexForHeight selects to out: (gridWidth - 2) x (gridHeight - 2) pixels, rows

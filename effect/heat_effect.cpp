@@ -4,15 +4,21 @@
 #include "diag/log.h"
 #include "diag/profile_markers.h"
 #include "effect/colour_mapping.h"
+#include "effect/fused_step.h"
 #include "effect/heat_field_filter.h"
+#include "effect/kernel_choice.h"
+#include "effect/store_calibration.h"
+#include "platform/display_device.h"
 #include "platform/display_support.h"
 #include "platform/gx.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
 
+using nubilo::effect::FilterAndMapHeatField;
 using nubilo::effect::FilterHeatField;
 using nubilo::effect::FilterScratchSize;
 using nubilo::effect::MapHeatToColour;
@@ -24,6 +30,7 @@ cHeatEffect& cHeatEffect::operator=(cHeatEffect&&) noexcept = default;
 
 void cHeatEffect::ReleaseBuffers()
 {
+    mFusedImage = nullptr;
     mHeat[0] = mHeat[1] = nullptr;
     mColourImage = nullptr;
     mHeatStorage[0].reset();
@@ -73,6 +80,7 @@ void cHeatEffect::Init()
     gParticleSystem.SetBounds(static_cast<std::int32_t>(mGridWidth), static_cast<std::int32_t>(mGridHeight));
     BuildPalette(mTintR, mTintG, mTintB);
     BuildExitButtonImage();
+    nubilo::effect::CalibrateStoresOnce(*this);  // a large field only, and once
 }
 
 void cHeatEffect::Update(Fixed12 step)
@@ -95,23 +103,48 @@ void cHeatEffect::Update(Fixed12 step)
                 src[static_cast<std::size_t>(mStylusY) * mGridWidth + mStylusX] = kStylusHeat;
         }
         gParticleSystem.Update(src);  // after the hot spot: a particle on the pen's cell wins
-        FilterHeatField(src, dst, mGridWidth, mGridHeight, mFilterRow.get());
+        // The pen and the particles have written src by now, so mapping the rows as the filter
+        // finishes them gives the very picture the separate pass would.
+        RGB565* const image = FusedImageTarget();
+        if (image != nullptr)
+            FilterAndMapHeatField(src, dst, mGridWidth, mGridHeight, mFilterRow.get(), mPalette, image);
+        else
+            FilterHeatField(src, dst, mGridWidth, mGridHeight, mFilterRow.get());
+        mFusedImage = image;
         mCurrentBuffer = 1 - mCurrentBuffer;
     }
     ProfileEnd("Update");
 }
 
+// The frame buffer's rows are the image's rows on every display the program drives, so the field
+// is mapped straight into it when the display can say where it is.
+RGB565* cHeatEffect::FusedImageTarget() const
+{
+    if (mGridWidth < 3 || mGridHeight < 3) return nullptr;  // no interior: nothing to map
+    // A frame that will not be drawn keeps the separate passes, so the frame buffer is not touched.
+    if (!nubilo::platform::IsDisplayOpen() || nubilo::platform::IsDisplaySuspended()) return nullptr;
+    auto* frame = static_cast<RGB565*>(nubilo::platform::FrameBufferForNextDraw());
+    return frame != nullptr ? frame : mColourImage;
+}
+
 int cHeatEffect::Render()
 {
-    // The frame buffer's rows are the image's rows on every display the program drives, so the
-    // field is mapped straight into it; the image is built only for a frame that cannot be drawn.
+    RGB565* const fused = mFusedImage;
+    mFusedImage = nullptr;
+
     ProfileBegin("HeightToColour");
     auto* frame = static_cast<RGB565*>(GXBeginDraw());
-    if (mHeat[0] != nullptr)
-        MapHeatToColour(mHeat[mCurrentBuffer], mGridWidth, mGridHeight, mPalette, frame != nullptr ? frame : mColourImage);
+    RGB565* const target = frame != nullptr ? frame : mColourImage;
+    // Mapped here unless the Update just before mapped this field into the target already, or
+    // into the image for the copy below.
+    const bool mapped = fused == target || (fused == mColourImage && fused != nullptr);
+    if (mHeat[0] != nullptr && !mapped)
+        MapHeatToColour(mHeat[mCurrentBuffer], mGridWidth, mGridHeight, mPalette, target);
     ProfileEnd("HeightToColour");
 
     ProfileBegin("CopyToFrameBuffer");
+    if (frame != nullptr && mapped && fused == mColourImage)
+        std::memcpy(frame, mColourImage, std::size_t{mGridWidth - 2} * (mGridHeight - 2) * sizeof(RGB565));
     if (frame != nullptr && mGridWidth >= 2 && mGridHeight >= 2) DrawExitButton(frame, mGridWidth - 2, mGridHeight - 2);
     ProfileEnd("CopyToFrameBuffer");
     return GXEndDraw();

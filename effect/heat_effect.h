@@ -29,9 +29,13 @@ public:
     // Particle defaults, the configuration file, then buffers, palette and button for the size
     // in gDisplayProps. A later call re-sizes the buffers (tests change displays).
     void Init();
+    // Steps the field. While it filters, each finished row is also mapped through the palette
+    // (the fused step): into the frame buffer the next draw will give, or into mColourImage when
+    // that is not known. A suspended or closed display leaves the mapping to Render.
     void Update(Fixed12 step);
-    // Maps the field through the palette into the frame buffer and draws the exit button over it;
-    // when GXBeginDraw gives no buffer, into mColourImage only. Returns GXEndDraw's result.
+    // Shows the field: the fused rows of the Update just before, copied from mColourImage if need
+    // be, or else the field mapped through the palette; then the exit button over it. When
+    // GXBeginDraw gives no buffer, mColourImage only. Returns GXEndDraw's result.
     int Render();
 
     void OnStylusButton(bool down);
@@ -64,9 +68,13 @@ public:
     std::unique_ptr<Fixed12[]> mHeatStorage[2];
     std::unique_ptr<RGB565[]> mColourImageStorage;
     std::unique_ptr<std::uint32_t[]> mFilterRow;
+    // Where the last Update mapped the field it made (the frame buffer or mColourImage); null
+    // when it left the mapping to Render. Render takes it and clears it.
+    RGB565* mFusedImage = nullptr;
 
 private:
     void ReleaseBuffers();
+    RGB565* FusedImageTarget() const;
     void DrawExitButton(RGB565* frame, std::uint32_t width, std::uint32_t height) const;
 };
 

@@ -16,9 +16,9 @@
 // - portable: per pair of rows, the column sums of both rows (sharing the middle pair of cells)
 //   go into a row buffer, then a three-tap horizontal sum; plain loops that GCC vectorises.
 // - AVX2: the same sums kept in registers, the horizontal neighbours formed by lane shifts, so a
-//   cell costs two loads and one store. A field too large for the caches is written with streaming
-//   stores, which do not read each line before writing it; only whole cache lines are streamed so
-//   that no line is written both ways.
+//   cell costs two loads and one store. A field too large for the caches may be written with
+//   streaming stores (StreamStores), which do not read each line before writing it; only whole
+//   cache lines are streamed so that no line is written both ways.
 
 namespace nubilo::effect {
 
@@ -28,8 +28,13 @@ namespace {
 
 // Fields wider than this use the vector kernel; narrower ones have no room for its chunks.
 constexpr std::size_t kMinVectorWidth = 10;
-// Fields of more cells than this are streamed: two buffers no longer fit the last-level cache.
-constexpr std::size_t kMinStreamCells = std::size_t{1} << 22;
+// Narrower rows have too few whole cache lines to stream.
+constexpr std::size_t kMinStreamWidth = 64;
+
+void Finished(const FinishedRowSink* sink, const Fixed12* cells, std::size_t row)
+{
+    if (sink != nullptr) sink->finished(sink->context, cells, static_cast<std::uint32_t>(row));
+}
 
 NUBILO_ALWAYS_INLINE void HorizontalPass(const std::uint32_t* __restrict sums, Fixed12* __restrict out,
                                          std::size_t width)
@@ -41,7 +46,7 @@ NUBILO_ALWAYS_INLINE void HorizontalPass(const std::uint32_t* __restrict sums, F
 }
 
 void FilterPortable(const std::uint32_t* __restrict src, Fixed12* __restrict dst, std::size_t w, std::size_t h,
-                    std::uint32_t* __restrict sums0, std::uint32_t* __restrict sums1)
+                    std::uint32_t* __restrict sums0, std::uint32_t* __restrict sums1, const FinishedRowSink* sink)
 {
     std::size_t r = 1;
     for (; r + 2 < h; r += 2) {  // rows r and r + 1 are both interior
@@ -56,6 +61,8 @@ void FilterPortable(const std::uint32_t* __restrict src, Fixed12* __restrict dst
         }
         HorizontalPass(sums0, dst + r * w, w);
         HorizontalPass(sums1, dst + (r + 1) * w, w);
+        Finished(sink, dst + r * w, r);
+        Finished(sink, dst + (r + 1) * w, r + 1);
     }
     if (r + 1 < h) {  // an odd number of interior rows leaves one
         const std::uint32_t* __restrict above = src + (r - 1) * w;
@@ -63,6 +70,7 @@ void FilterPortable(const std::uint32_t* __restrict src, Fixed12* __restrict dst
         const std::uint32_t* __restrict below = middle + w;
         for (std::size_t c = 0; c < w; ++c) sums0[c] = above[c] + middle[c] + below[c];
         HorizontalPass(sums0, dst + r * w, w);
+        Finished(sink, dst + r * w, r);
     }
 }
 
@@ -199,17 +207,62 @@ NUBILO_AVX2 void StreamedRow(const std::uint32_t* a, Fixed12* out, std::size_t w
     out[0] = out[w - 1] = 0;
 }
 
-__attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed12* dst, std::size_t w,
-                                                std::size_t h)
+// A finished row from the scratch to dst, whole cache lines streamed, the partial ones at both
+// ends copied with ordinary stores.
+NUBILO_AVX2 void StreamCopy(const Fixed12* row, Fixed12* out, std::size_t w)
 {
-    if (w * h >= kMinStreamCells && w >= 64) {
-        for (std::size_t r = 1; r + 1 < h; ++r) StreamedRow(src + (r - 1) * w, dst + r * w, w);
+    const auto base = reinterpret_cast<std::uintptr_t>(out);
+    std::size_t first = 0;
+    while (first < w && ((base + first * sizeof(Fixed12)) & 63u) != 0) ++first;
+    std::size_t last = w;
+    while (last > first && ((base + last * sizeof(Fixed12)) & 63u) != 0) --last;
+    if ((base & 3u) != 0 || last <= first) {
+        std::memcpy(out, row, w * sizeof(Fixed12));
+        return;
+    }
+    std::memcpy(out, row, first * sizeof(Fixed12));
+    for (std::size_t c = first; c < last; c += 8)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + c), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c)));
+    std::memcpy(out + last, row + last, (w - last) * sizeof(Fixed12));
+}
+
+__attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed12* dst, std::size_t w,
+                                                std::size_t h, Fixed12* scratch, const FinishedRowSink* sink)
+{
+    // Rows reach the sink one step late: read at once, a short row would still sit in the store
+    // queue, and loads that straddle pending stores wait for them.
+    if (w >= kMinStreamWidth && StreamStores(w * h)) {
+        for (std::size_t r = 1; r + 1 < h; ++r) {
+            if (sink == nullptr) {
+                StreamedRow(src + (r - 1) * w, dst + r * w, w);
+                continue;
+            }
+            // The row is built in one of two scratch rows, where it stays cached for the sink.
+            Fixed12* row = scratch + (r & 1) * w;
+            Row(src + (r - 1) * w, row, w);
+            StreamCopy(row, dst + r * w, w);
+            if (r > 1) Finished(sink, scratch + ((r - 1) & 1) * w, r - 1);
+        }
+        if (sink != nullptr && h >= 3) Finished(sink, scratch + ((h - 2) & 1) * w, h - 2);
         _mm_sfence();  // streamed stores are weakly ordered: finish them before the field is read
         return;
     }
     std::size_t r = 1;
-    for (; r + 2 < h; r += 2) RowPair(src + (r - 1) * w, dst + r * w, w);
-    if (r + 1 < h) Row(src + (r - 1) * w, dst + r * w, w);
+    for (; r + 2 < h; r += 2) {
+        RowPair(src + (r - 1) * w, dst + r * w, w);
+        if (r > 1) {
+            Finished(sink, dst + (r - 2) * w, r - 2);
+            Finished(sink, dst + (r - 1) * w, r - 1);
+        }
+    }
+    if (r > 1) {
+        Finished(sink, dst + (r - 2) * w, r - 2);
+        Finished(sink, dst + (r - 1) * w, r - 1);
+    }
+    if (r + 1 < h) {
+        Row(src + (r - 1) * w, dst + r * w, w);
+        Finished(sink, dst + r * w, r);
+    }
 }
 
 #endif
@@ -219,7 +272,7 @@ __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed1
 std::size_t FilterScratchSize(std::uint32_t width) { return 2 * static_cast<std::size_t>(width); }
 
 void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
-                     std::uint32_t* columnSums)
+                     std::uint32_t* columnSums, const FinishedRowSink* sink)
 {
     const std::size_t w = width;
     const std::size_t h = height;
@@ -228,12 +281,12 @@ void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std:
     std::memset(dst, 0, w * sizeof(Fixed12));
 #ifdef NUBILO_FILTER_AVX2
     if (w >= kMinVectorWidth && UsingAvx2Kernels()) {
-        FilterAvx2(cells, dst, w, h);
+        FilterAvx2(cells, dst, w, h, reinterpret_cast<Fixed12*>(columnSums), sink);
     } else
 #endif
     {
         for (std::size_t r = 1; r + 1 < h; ++r) dst[r * w] = dst[r * w + w - 1] = 0;
-        if (w >= 3) FilterPortable(cells, dst, w, h, columnSums, columnSums + w);
+        if (w >= 3) FilterPortable(cells, dst, w, h, columnSums, columnSums + w, sink);
     }
     if (h >= 2) std::memset(dst + (h - 1) * w, 0, w * sizeof(Fixed12));
 }

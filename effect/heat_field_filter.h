@@ -8,12 +8,20 @@
 
 namespace nubilo::effect {
 
+// Told of each interior row of dst as soon as the filter has finished it, while it is still in
+// the caches: cells is the whole row (border cells included) and row its index. With streaming
+// stores cells is a copy in the scratch, since dst's lines have gone to memory.
+struct FinishedRowSink {
+    void (*finished)(void* context, const Fixed12* cells, std::uint32_t row);
+    void* context;
+};
+
 // Writes every cell of dst (width x height, row-major): border cells 0, each interior cell
 // (S >> 5) * 3 with S the sum of its 3x3 neighbourhood in src. columnSums is scratch of
 // FilterScratchSize(width) values. src and dst must not overlap. Sums wrap in 32 bits, so no input
-// is undefined.
+// is undefined. With a sink, each interior row is handed to it in order, top to bottom.
 std::size_t FilterScratchSize(std::uint32_t width);
 void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
-                     std::uint32_t* columnSums);
+                     std::uint32_t* columnSums, const FinishedRowSink* sink = nullptr);
 
 }  // namespace nubilo::effect

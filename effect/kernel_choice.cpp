@@ -15,11 +15,29 @@ bool CpuHasAvx2()
 }
 
 KernelChoice gChoice = KernelChoice::Fastest;
+StoreChoice gStores = StoreChoice::Measured;
+bool gStreamingFaster = false;
 
 }  // namespace
 
 void ChooseKernels(KernelChoice choice) { gChoice = choice; }
 
 bool UsingAvx2Kernels() { return gChoice == KernelChoice::Fastest && CpuHasAvx2(); }
+
+void ChooseStores(StoreChoice choice) { gStores = choice; }
+StoreChoice ChosenStores() { return gStores; }
+
+void SetStreamingMeasuredFaster(bool faster) { gStreamingFaster = faster; }
+bool StreamingMeasuredFaster() { return gStreamingFaster; }
+
+bool StreamStores(std::size_t cells)
+{
+    switch (gStores) {
+    case StoreChoice::Plain: return false;
+    case StoreChoice::Streaming: return true;
+    case StoreChoice::Measured: break;
+    }
+    return cells >= kMinStreamCells && gStreamingFaster;
+}
 
 }  // namespace nubilo::effect

@@ -1,6 +1,11 @@
 // The per-step kernels (filter, colour mapping) come in a portable version and, where the CPU has
 // it, an AVX2 version; both give the same bits. Tests run each one against the plain references.
+// The AVX2 filter writes large fields either with ordinary stores or with streaming stores, which
+// skip reading each line before writing it; which of the two is faster depends on the CPU model,
+// so it is measured once (see CalibrateStores) rather than assumed.
 #pragma once
+
+#include <cstddef>
 
 namespace nubilo::effect {
 
@@ -13,5 +18,25 @@ void ChooseKernels(KernelChoice choice);
 
 // True when the AVX2 kernels run (chosen and supported).
 bool UsingAvx2Kernels();
+
+enum class StoreChoice {
+    Measured,   // large fields streamed when the measurement found streaming faster (the default)
+    Plain,      // ordinary stores at every size
+    Streaming,  // streaming stores at every size the kernel can stream (tests, benchmarks)
+};
+
+void ChooseStores(StoreChoice choice);
+StoreChoice ChosenStores();
+
+// Fields of at least this many cells no longer fit the caches twice over; only they may be
+// streamed under StoreChoice::Measured.
+inline constexpr std::size_t kMinStreamCells = std::size_t{1} << 22;
+
+// The measurement's verdict for large fields; until one is made, ordinary stores.
+void SetStreamingMeasuredFaster(bool faster);
+bool StreamingMeasuredFaster();
+
+// Whether the AVX2 filter streams a field of this many cells.
+bool StreamStores(std::size_t cells);
 
 }  // namespace nubilo::effect

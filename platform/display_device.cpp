@@ -59,6 +59,13 @@ std::size_t FrameBufferOrigin() { return State().originOffset; }
 
 bool IsDisplayOpen() { return State().open; }
 bool IsDisplaySuspended() { return State().suspended; }
+
+void* FrameBufferForNextDraw()
+{
+    DisplayState& s = State();
+    if (!s.open || s.suspended || s.beginRefused || s.buffer.empty()) return nullptr;
+    return s.buffer.data() + s.originOffset;
+}
 std::uint64_t PresentedFrameCount() { return State().presented; }
 
 void SetBeginDrawRefused(bool refused) { State().beginRefused = refused; }
@@ -89,10 +96,9 @@ int GXCloseDisplay()
 
 void* GXBeginDraw()
 {
-    auto& s = State();
-    if (!s.open || s.suspended || s.beginRefused || s.buffer.empty()) return nullptr;
-    s.drawing = true;
-    return s.buffer.data() + s.originOffset;
+    void* frame = nubilo::platform::FrameBufferForNextDraw();
+    if (frame != nullptr) State().drawing = true;
+    return frame;
 }
 
 int GXEndDraw()

@@ -12,6 +12,10 @@ namespace nubilo::platform {
 bool IsDisplayOpen();
 bool IsDisplaySuspended();
 
+// The address the next GXBeginDraw would give, or null when it would give none. Lets the effect
+// map its field into the frame buffer while it filters, ahead of the draw that follows at once.
+void* FrameBufferForNextDraw();
+
 // Number of completed GXBeginDraw/GXEndDraw pairs that had a frame buffer.
 std::uint64_t PresentedFrameCount();
 

@@ -8,12 +8,15 @@
 #include "platform/display_support.h"
 #include "platform/gx.h"
 #include "platform/random.h"
+#include "tests/support/reference_kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 class EffectTest : public ::testing::Test {
 public:
@@ -63,6 +66,30 @@ public:
     static Fixed12& Cell(Fixed12* buffer, std::uint32_t column, std::uint32_t row)
     {
         return buffer[static_cast<std::size_t>(row) * gHeatEffect.mGridWidth + column];
+    }
+
+    // The frame buffer's pixels, row by row.
+    static std::vector<RGB565> FramePixels()
+    {
+        const auto bytes = nubilo::platform::FrameBufferBytes();
+        std::vector<RGB565> pixels(bytes.size() / 2);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<RGB565>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        return pixels;
+    }
+
+    // The current field as the plain kernel shows it, with the button over the part of the
+    // top-right corner that lies on the display.
+    static std::vector<RGB565> ExpectedFrame()
+    {
+        const int w = static_cast<int>(gHeatEffect.mGridWidth) - 2;
+        const int h = static_cast<int>(gHeatEffect.mGridHeight) - 2;
+        std::vector<RGB565> frame(static_cast<std::size_t>(w) * h);
+        nubilo::test::reference::MapHeatToColour(gHeatEffect, Current(), frame.data(), nullptr);
+        for (int y = 0; y < std::min(h, 16); ++y)
+            for (int x = std::max(0, w - 16); x < w; ++x)
+                frame[y * w + x] = gHeatEffect.mExitButtonImage[y * 16 + (x - (w - 16))];
+        return frame;
     }
 
     static int LiveParticles()

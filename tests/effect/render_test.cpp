@@ -10,29 +10,6 @@ namespace {
 
 using RenderTest = EffectTest;
 
-std::vector<RGB565> FramePixels()
-{
-    const auto bytes = nubilo::platform::FrameBufferBytes();
-    std::vector<RGB565> pixels(bytes.size() / 2);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<RGB565>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return pixels;
-}
-
-// The field as the plain kernel shows it, with the button over the part of the top-right corner
-// that lies on the display.
-std::vector<RGB565> ExpectedFrame()
-{
-    const int w = static_cast<int>(gHeatEffect.mGridWidth) - 2;
-    const int h = static_cast<int>(gHeatEffect.mGridHeight) - 2;
-    std::vector<RGB565> frame(static_cast<std::size_t>(w) * h);
-    reference::MapHeatToColour(gHeatEffect, EffectTest::Current(), frame.data(), nullptr);
-    for (int y = 0; y < std::min(h, 16); ++y)
-        for (int x = std::max(0, w - 16); x < w; ++x)
-            frame[y * w + x] = gHeatEffect.mExitButtonImage[y * 16 + (x - (w - 16))];
-    return frame;
-}
-
 void FillField(Fixed12 step)
 {
     Fixed12* field = EffectTest::Current();

@@ -1,0 +1,17 @@
+// The step's filter and the frame's colour mapping in one pass over the field.
+#pragma once
+
+#include "effect/fixed12.h"
+#include "effect/palette.h"
+
+#include <cstdint>
+
+namespace nubilo::effect {
+
+// FilterHeatField from src into dst, and each interior row of dst, as soon as it is finished and
+// still in the caches, through the palette into image: the same pixels MapHeatToColour would
+// write from dst afterwards, (width - 2) x (height - 2) of them, rows back to back.
+void FilterAndMapHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t* columnSums, const RGB565* palette, RGB565* image);
+
+}  // namespace nubilo::effect

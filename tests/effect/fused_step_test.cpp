@@ -1,0 +1,230 @@
+// The fused step (filter, and each finished row through the palette) against the plain filter
+// followed by the plain mapping, with every kernel and both kinds of stores; and the effect's
+// frame with and without the fused rows.
+#include "effect/fused_step.h"
+
+#include "effect/heat_field_filter.h"
+#include "effect/kernel_choice.h"
+#include "effect/store_calibration.h"
+#include "effect_fixture.h"
+#include "tests/support/debug_output_recorder.h"
+#include "tests/support/reference_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
+#include <vector>
+
+using nubilo::effect::ChooseKernels;
+using nubilo::effect::ChooseStores;
+using nubilo::effect::FilterAndMapHeatField;
+using nubilo::effect::FilterHeatField;
+using nubilo::effect::FilterScratchSize;
+using nubilo::effect::KernelChoice;
+using nubilo::effect::StoreChoice;
+using nubilo::effect::UsingAvx2Kernels;
+namespace reference = nubilo::test::reference;
+
+namespace {
+
+class FusedKernel : public ::testing::TestWithParam<std::tuple<KernelChoice, StoreChoice>> {
+protected:
+    void SetUp() override
+    {
+        ChooseKernels(std::get<0>(GetParam()));
+        ChooseStores(std::get<1>(GetParam()));
+    }
+    void TearDown() override
+    {
+        ChooseKernels(KernelChoice::Fastest);
+        ChooseStores(StoreChoice::Measured);
+    }
+};
+
+TEST_P(FusedKernel, SameFieldAndPixelsAsTheSeparatePasses)
+{
+    const struct {
+        std::uint32_t width, height;  // grid cells, border included
+    } sizes[] = {{3, 3}, {4, 3}, {3, 9}, {11, 7}, {35, 4}, {66, 5}, {67, 6}, {97, 13}, {130, 9}, {242, 322}};
+    const struct {
+        const char* label;
+        Fixed12 low, high;
+    } ranges[] = {
+        {"palette range", 0, 4400},
+        {"near maximum heat", kStylusHeat - 4096, kStylusHeat},
+        {"cold with sparks", 0, 40},
+    };
+    std::mt19937 random(7);
+    std::vector<RGB565> palette(256);
+    for (RGB565& c : palette) c = static_cast<RGB565>(random());
+    for (const auto& size : sizes) {
+        for (const auto& range : ranges) {
+            std::uniform_int_distribution<Fixed12> heat(range.low, range.high);
+            const std::size_t cells = std::size_t{size.width} * size.height;
+            std::vector<Fixed12> src(cells);
+            for (Fixed12& v : src) v = heat(random);
+            std::vector<Fixed12> expectedField(cells);
+            reference::FilterHeatField(src.data(), expectedField.data(), size.width, size.height);
+            std::vector<RGB565> expectedImage(std::size_t{size.width - 2} * (size.height - 2));
+            reference::MapHeatToColour(expectedField.data(), size.width, size.height, palette.data(),
+                                       expectedImage.data());
+
+            std::vector<std::uint32_t> scratch(FilterScratchSize(size.width));
+            std::vector<Fixed12> field(cells, -7);  // every cell must be written
+            std::vector<RGB565> image(expectedImage.size(), 0xBEEF);
+            FilterAndMapHeatField(src.data(), field.data(), size.width, size.height, scratch.data(), palette.data(),
+                                  image.data());
+            EXPECT_EQ(field, expectedField) << size.width << "x" << size.height << ", " << range.label;
+            EXPECT_EQ(image, expectedImage) << size.width << "x" << size.height << ", " << range.label;
+
+            std::vector<Fixed12> alone(cells, -7);
+            FilterHeatField(src.data(), alone.data(), size.width, size.height, scratch.data());
+            EXPECT_EQ(alone, expectedField) << "filter alone, " << size.width << "x" << size.height << ", "
+                                            << range.label;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FusedKernel,
+                         ::testing::Combine(::testing::Values(KernelChoice::Fastest, KernelChoice::Portable),
+                                            ::testing::Values(StoreChoice::Plain, StoreChoice::Streaming)),
+                         [](const auto& info) {
+                             const bool fastest = std::get<0>(info.param) == KernelChoice::Fastest;
+                             const bool streaming = std::get<1>(info.param) == StoreChoice::Streaming;
+                             return std::string(fastest ? "Fastest" : "Portable") + (streaming ? "Streaming" : "Plain");
+                         });
+
+// The effect with the fused rows, on displays of odd sizes, checked frame by frame against the
+// separate passes of the plain kernels.
+class FusedFrame : public EffectTest, public ::testing::WithParamInterface<StoreChoice> {
+protected:
+    void SetUp() override
+    {
+        EffectTest::SetUp();
+        ChooseStores(GetParam());
+    }
+    void TearDown() override
+    {
+        ChooseStores(StoreChoice::Measured);
+        EffectTest::TearDown();
+    }
+};
+
+TEST_P(FusedFrame, PenAtTheBordersAndParticlesShowAsTheSeparatePassesWould)
+{
+    const struct {
+        std::uint32_t width, height;
+    } sizes[] = {{240, 320}, {67, 33}, {17, 5}, {5, 17}, {1, 1}};
+    for (const auto& s : sizes) {
+        UseDisplay(s.width, s.height);
+        // The pen's cell is the grid cell of its pixel: x = 0 and y = 0 are the grid's left and top
+        // border, width + 1 and height + 1 (clamped by nothing here) its right and bottom border.
+        const struct {
+            std::uint32_t x, y;
+        } pens[] = {{0, 0}, {s.width + 1, 0}, {0, s.height + 1}, {s.width + 1, s.height + 1}, {s.width / 2, 0}};
+        for (int n = 0; n < 40; ++n) {
+            if (n % 8 == 0) PenDownAt(pens[n / 8].x, pens[n / 8].y);
+            if (n % 8 == 6) gHeatEffect.OnStylusButton(false);
+            gHeatEffect.Update(kFrameStep);
+            EXPECT_NE(gHeatEffect.mFusedImage, nullptr) << "mapped while filtering";
+            EXPECT_EQ(gHeatEffect.Render(), 1);
+            ASSERT_EQ(FramePixels(), ExpectedFrame()) << s.width << "x" << s.height << ", step " << n;
+        }
+    }
+}
+
+TEST_P(FusedFrame, SuspendedDisplayKeepsTheSeparatePassesAndTheFrameBufferUntouched)
+{
+    PenDownAt(0, 0);
+    for (int n = 0; n < 5; ++n) {
+        gHeatEffect.Update(kFrameStep);
+        gHeatEffect.Render();
+    }
+    const std::vector<RGB565> shown = FramePixels();
+    GXSuspend();
+    for (int n = 0; n < 3; ++n) {
+        gHeatEffect.Update(kFrameStep);
+        EXPECT_EQ(gHeatEffect.mFusedImage, nullptr) << "no fused rows while suspended";
+        EXPECT_EQ(FramePixels(), shown) << "Update drew nothing";
+        EXPECT_EQ(gHeatEffect.Render(), 0);
+        EXPECT_EQ(FramePixels(), shown) << "Render drew nothing";
+        std::vector<RGB565> image(240 * 320);
+        reference::MapHeatToColour(gHeatEffect, Current(), image.data(), nullptr);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), gHeatEffect.mColourImage)) << "the image is built";
+    }
+    GXResume();
+    gHeatEffect.Update(kFrameStep);
+    EXPECT_NE(gHeatEffect.mFusedImage, nullptr) << "fused again";
+    EXPECT_EQ(gHeatEffect.Render(), 1);
+    EXPECT_EQ(FramePixels(), ExpectedFrame());
+}
+
+TEST_P(FusedFrame, UnknownFrameBufferGetsTheRowsThroughTheImage)
+{
+    PenDownAt(3, 4);
+    gHeatEffect.Update(kFrameStep);
+    gHeatEffect.Render();
+    const std::vector<RGB565> shown = FramePixels();
+    nubilo::platform::SetBeginDrawRefused(true);  // the frame buffer is not known ahead
+    gHeatEffect.Update(kFrameStep);
+    EXPECT_EQ(gHeatEffect.mFusedImage, gHeatEffect.mColourImage);
+    EXPECT_EQ(gHeatEffect.Render(), 0);
+    EXPECT_EQ(FramePixels(), shown) << "a refused draw writes no frame buffer";
+    std::vector<RGB565> image(240 * 320);
+    reference::MapHeatToColour(gHeatEffect, Current(), image.data(), nullptr);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), gHeatEffect.mColourImage));
+
+    // Fused into the image, drawn: Render copies the image into the frame buffer.
+    gHeatEffect.Update(kFrameStep);
+    nubilo::platform::SetBeginDrawRefused(false);
+    EXPECT_EQ(gHeatEffect.Render(), 1);
+    EXPECT_EQ(FramePixels(), ExpectedFrame());
+}
+
+TEST_P(FusedFrame, RenderWithoutAStepBeforeItMapsTheFieldItself)
+{
+    gHeatEffect.Update(kFrameStep);
+    gHeatEffect.Render();
+    std::fill(Current(), Current() + gHeatEffect.mCellCount, 4096);  // changed after the step
+    EXPECT_EQ(gHeatEffect.Render(), 1);
+    EXPECT_EQ(FramePixels(), ExpectedFrame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, FusedFrame, ::testing::Values(StoreChoice::Plain, StoreChoice::Streaming),
+                         [](const auto& info) {
+                             return std::string(info.param == StoreChoice::Streaming ? "Streaming" : "Plain");
+                         });
+
+using StoreCalibration = EffectTest;
+
+// A field too large for the caches is measured both ways once, at its Init, and said so in one
+// line; smaller fields and later starts are not measured.
+TEST_F(StoreCalibration, OnceForALargeFieldAndLogged)
+{
+    if (!UsingAvx2Kernels()) GTEST_SKIP() << "only the AVX2 filter streams";
+    ASSERT_FALSE(nubilo::effect::LastStoreMeasurement().made) << "nothing large was started before";
+    {
+        nubilo::test::DebugOutputRecorder output;
+        UseDisplay(640, 480);
+        EXPECT_FALSE(nubilo::effect::LastStoreMeasurement().made);
+        UseDisplay(2048, 2048);  // 4.2 million cells
+        ASSERT_TRUE(nubilo::effect::LastStoreMeasurement().made);
+        int lines = 0;
+        for (const std::string& line : output.calls) lines += line.rfind("Large field stores: ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(lines, 1) << output.All();
+        EXPECT_GT(nubilo::effect::LastStoreMeasurement().plainSeconds, 0.0);
+        EXPECT_GT(nubilo::effect::LastStoreMeasurement().streamingSeconds, 0.0);
+        EXPECT_EQ(nubilo::effect::ChosenStores(), StoreChoice::Measured) << "the forced choices are undone";
+    }
+    nubilo::test::DebugOutputRecorder output;
+    UseDisplay(2048, 2048);
+    EXPECT_EQ(output.All().find("Large field stores"), std::string::npos) << "measured once";
+    // Whatever was chosen, the frame is the separate passes' frame.
+    PenDownAt(0, 5);
+    gHeatEffect.Update(kFrameStep);
+    gHeatEffect.Render();
+    EXPECT_EQ(FramePixels(), ExpectedFrame());
+}
+
+}  // namespace
