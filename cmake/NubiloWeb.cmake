@@ -1,0 +1,87 @@
+# The browser build (emcmake cmake ...): the same libraries compiled to WebAssembly, Expat from
+# Debian's source (scripts/fetch-expat-source), the web device and its page. No SDL, no libpng,
+# no emscripten ports: nothing is fetched at build time.
+
+set(NUBILO_EXPAT_SOURCE "${PROJECT_SOURCE_DIR}/build/sources/expat/expat" CACHE PATH
+    "Expat's source tree (its lib/ folder holds xmlparse.c); scripts/install-deps web unpacks it")
+if(NOT EXISTS "${NUBILO_EXPAT_SOURCE}/lib/xmlparse.c")
+  message(FATAL_ERROR "No Expat source in ${NUBILO_EXPAT_SOURCE}: run scripts/install-deps web")
+endif()
+
+# Expat, configured as Debian builds it (DTDs, namespaces, 1024 context bytes), entropy from
+# /dev/urandom (the browser's crypto.getRandomValues underneath).
+file(WRITE ${CMAKE_BINARY_DIR}/expat/expat_config.h
+     "#pragma once\n#define BYTEORDER 1234\n#define HAVE_FCNTL_H 1\n#define HAVE_STDINT_H 1\n"
+     "#define HAVE_STDLIB_H 1\n#define HAVE_STRING_H 1\n#define HAVE_UNISTD_H 1\n#define STDC_HEADERS 1\n"
+     "#define XML_CONTEXT_BYTES 1024\n#define XML_DEV_URANDOM 1\n#define XML_DTD 1\n#define XML_NS 1\n")
+add_library(nubilo_expat STATIC ${NUBILO_EXPAT_SOURCE}/lib/xmlparse.c ${NUBILO_EXPAT_SOURCE}/lib/xmlrole.c
+                                ${NUBILO_EXPAT_SOURCE}/lib/xmltok.c)
+target_include_directories(nubilo_expat SYSTEM PUBLIC ${NUBILO_EXPAT_SOURCE}/lib PRIVATE ${CMAKE_BINARY_DIR}/expat)
+target_compile_definitions(nubilo_expat PRIVATE HAVE_EXPAT_CONFIG_H=1)
+target_compile_options(nubilo_expat PRIVATE -w)
+add_library(EXPAT::EXPAT ALIAS nubilo_expat)
+
+# The field filter and the colour mapping vectorise with WebAssembly's 128-bit SIMD.
+add_compile_options(-msimd128)
+
+# A folder's library as in the native build, without the files that need the desktop's libraries.
+set(nubilo_web_desktop_only window_device.cpp png_writer.cpp device.cpp main.cpp)
+function(nubilo_web_library name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(skip IN LISTS nubilo_web_desktop_only)
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${folder}/${skip})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# The device contract's folders; device/ holds the hosts once they have moved out of platform/.
+set(nubilo_web_device_folders platform)
+if(EXISTS ${PROJECT_SOURCE_DIR}/device)
+  list(APPEND nubilo_web_device_folders device)
+endif()
+set(platform_sources)
+foreach(folder IN LISTS nubilo_web_device_folders)
+  file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  list(APPEND platform_sources ${folder_sources})
+endforeach()
+foreach(skip IN LISTS nubilo_web_desktop_only)
+  list(FILTER platform_sources EXCLUDE REGEX "/${skip}$")
+endforeach()
+file(GLOB web_device_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/device/web/*.cpp)
+list(REMOVE_ITEM web_device_sources ${PROJECT_SOURCE_DIR}/device/web/main.cpp)
+add_library(nubilo_platform STATIC ${platform_sources} ${web_device_sources})
+target_include_directories(nubilo_platform PUBLIC ${PROJECT_SOURCE_DIR})
+
+nubilo_web_library(nubilo_diag diag nubilo_platform)
+nubilo_web_library(nubilo_config config nubilo_diag nubilo_platform)
+target_link_libraries(nubilo_config PRIVATE EXPAT::EXPAT)
+nubilo_web_library(nubilo_effect effect nubilo_config nubilo_diag nubilo_platform)
+# Tuning constants of the x86-only kernels go unused here.
+target_compile_options(nubilo_effect PRIVATE -Wno-unused-const-variable)
+nubilo_web_library(nubilo_app app nubilo_effect nubilo_config nubilo_diag nubilo_platform)
+target_compile_definitions(nubilo_app PRIVATE NUBILO_HOMEPAGE="${NUBILO_HOMEPAGE}")
+
+# The page: build/web/ (or NUBILO_WEB_OUTPUT) holds only the static files a server needs.
+set(NUBILO_WEB_OUTPUT "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "Folder of the page's files")
+add_executable(nubilo ${PROJECT_SOURCE_DIR}/device/web/main.cpp)
+target_link_libraries(nubilo PRIVATE nubilo_app)
+set_target_properties(nubilo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
+# Asyncify instruments only the calls on the way from main() to the two places that wait for the
+# page (the idle pass and a dialog), so the kernels stay as the optimiser left them.
+set(nubilo_async_path
+    "main" "WinMain(*)" "PeekMessageW(*)" "MessageBoxW(*)" "ShowAboutBox(*)" "ShowUnsupportedDisplayMessage(*)"
+    "nubilo::device::web::(anonymous namespace)::WebDevice::BeginPass()"
+    "nubilo::device::web::(anonymous namespace)::WebDevice::ShowMessageBox(*)")
+list(JOIN nubilo_async_path "','" nubilo_async_list)
+target_link_options(nubilo PRIVATE
+  -sASYNCIFY=1 "-sASYNCIFY_ONLY=['${nubilo_async_list}']"
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
+foreach(page_file index.html nubilo_page.js)
+  add_custom_command(TARGET nubilo POST_BUILD COMMAND ${CMAKE_COMMAND} -E copy_if_different
+                     ${PROJECT_SOURCE_DIR}/web/${page_file} ${NUBILO_WEB_OUTPUT}/${page_file})
+endforeach()
+add_custom_command(TARGET nubilo POST_BUILD COMMAND ${CMAKE_COMMAND} -E copy_if_different
+                   ${PROJECT_SOURCE_DIR}/Nubilo_Config.txt ${NUBILO_WEB_OUTPUT}/Nubilo_Config.txt)

@@ -1,0 +1,206 @@
+#include "device/web/web_device.h"
+
+#include "device/web/web_page.h"
+#include "platform/capture_request.h"
+#include "platform/counter.h"
+#include "platform/device_backend.h"
+#include "platform/display_device.h"
+#include "platform/png_writer.h"
+#include "platform/script_player.h"
+#include "platform/virtual_clock.h"
+#include "platform/wide_text.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace nubilo::device::web {
+namespace {
+
+using namespace nubilo::platform;
+
+// performance.now() in nanoseconds.
+class PageClock final : public CounterSource {
+public:
+    std::int64_t Read() override { return static_cast<std::int64_t>(NowMilliseconds() * 1e6); }
+    std::int64_t Frequency() override { return 1'000'000'000; }
+};
+
+class WebDevice final : public DeviceBackend {
+public:
+    WebDevice(const DeviceSettings& settings, bool realClock)
+        : mZoom(settings.zoom), mRealClock(realClock)
+    {
+        // A script drives the run alone, as on the headless device: the page's own input would
+        // make the run differ from one machine to the next.
+        if (!settings.script.empty()) mScript.emplace(settings.script);
+    }
+
+    void BeginPass() override
+    {
+        if (mScript) {
+            mScript->BeginPass();
+        } else {
+            PageEvent event;
+            while (TakePageEvent(event)) Handle(event);
+        }
+        // With nothing to do, the page gets its event loop back; on the real clock until the next
+        // animation frame, so an idle tab does not spin. On the virtual clock every pass has a
+        // step to run, and the page only needs a turn to show it.
+        if (IsMessageQueueEmpty()) YieldToPage(mRealClock);
+    }
+
+    void WindowCreated(HWND, std::u16string_view title, int, int, bool) override
+    {
+        const GXDisplayProperties& props = DisplayProperties();
+        mWidth = static_cast<int>(props.cxWidth);
+        mHeight = static_cast<int>(props.cyHeight);
+        // Only packed 16-bit rows are shown; the program draws nothing on other displays.
+        mShowable = props.cBPP == 16 && props.cbxPitch == 2 && props.cbyPitch > 0;
+        mRgba.assign(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight) * 4u, 0);
+        for (std::size_t i = 3; i < mRgba.size(); i += 4) mRgba[i] = 255;
+        SetUpCanvas(mWidth, mHeight, mZoom, Utf16ToUtf8(title).c_str());
+        SetPresentHook(&WebDevice::PresentHook, this);
+        Present();
+    }
+
+    void WindowDestroyed() override
+    {
+        SetPresentHook(nullptr, nullptr);
+        mPenDown = false;
+    }
+
+    int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption) override
+    {
+        if (mScript) return DeviceBackend::ShowMessageBox(owner, text, caption);  // OK by itself
+        std::fprintf(stderr, "[%s] %s\n", Utf16ToUtf8(caption).c_str(), Utf16ToUtf8(text).c_str());
+        ShowDialog(Utf16ToUtf8(caption), Utf16ToUtf8(text));
+        return IDOK;
+    }
+
+private:
+    static void PresentHook(void* self) { static_cast<WebDevice*>(self)->Present(); }
+
+    void Present()
+    {
+        if (!mShowable || mRgba.empty()) return;
+        const GXDisplayProperties& props = DisplayProperties();
+        const std::uint8_t* rows = FrameBufferBytes().data() + FrameBufferOrigin();
+        const bool is565 = (props.ffFormat & kfDirect565) != 0;
+        std::uint8_t* out = mRgba.data();
+        for (int y = 0; y < mHeight; ++y) {
+            const std::uint8_t* row = rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(props.cbyPitch);
+            for (int x = 0; x < mWidth; ++x, out += 4) {
+                const auto v = static_cast<std::uint16_t>(row[2 * x] | (row[2 * x + 1] << 8));
+                if (is565) {
+                    const auto c = ExpandRgb565(v);
+                    out[0] = c[0], out[1] = c[1], out[2] = c[2];
+                } else {
+                    const unsigned r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
+                    out[0] = static_cast<std::uint8_t>((r << 3) | (r >> 2));
+                    out[1] = static_cast<std::uint8_t>((g << 3) | (g >> 2));
+                    out[2] = static_cast<std::uint8_t>((b << 3) | (b >> 2));
+                }
+            }
+        }
+        ShowFrame(mRgba.data(), mWidth, mHeight);
+    }
+
+    void Handle(const PageEvent& e)
+    {
+        switch (e.kind) {
+        case PageEventKind::PenDown:
+            mPenDown = true;
+            QueuePen(WM_LBUTTONDOWN, e.a, e.b);
+            break;
+        case PageEventKind::PenMove:
+            if (mPenDown) QueuePen(WM_MOUSEMOVE, e.a, e.b);  // a pen is only seen while it touches
+            break;
+        case PageEventKind::PenUp:
+            if (!mPenDown) break;
+            mPenDown = false;
+            QueuePen(WM_LBUTTONUP, e.a, e.b);
+            break;
+        case PageEventKind::KeyDown:
+        case PageEventKind::KeyUp: {
+            const bool down = e.kind == PageEventKind::KeyDown;
+            const LPARAM bits = down ? (e.c != 0 ? 0x40000001 : 1) : static_cast<LPARAM>(0xC0000001u);
+            QueueInput(down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(e.a), bits, static_cast<KeyModifiers>(e.b));
+            break;
+        }
+        case PageEventKind::Activate:
+            if ((e.a != 0) == mActive) break;
+            mActive = e.a != 0;
+            QueueInput(WM_ACTIVATE, mActive ? WA_ACTIVE : WA_INACTIVE, 0);
+            QueueInput(mActive ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+            break;
+        case PageEventKind::Capture:
+            // The capture belongs to the device, not to the program; the file becomes a download.
+            QueueDeviceAction([] {
+                RequestCapture(nullptr);
+                PublishOutputs(true);
+            });
+            break;
+        case PageEventKind::Close: QueueInput(WM_CLOSE, 0, 0); break;
+        case PageEventKind::None: break;
+        }
+    }
+
+    int mZoom = 0;
+    bool mRealClock = true;
+    std::optional<ScriptPlayer> mScript;
+    std::vector<std::uint8_t> mRgba;
+    int mWidth = 0;
+    int mHeight = 0;
+    bool mShowable = false;
+    bool mPenDown = false;
+    bool mActive = true;
+};
+
+struct Running {
+    std::unique_ptr<WebDevice> device;
+    VirtualClock virtualClock;
+    PageClock pageClock;
+    std::string screenshotPath;
+};
+
+Running& Run()
+{
+    static Running running;
+    return running;
+}
+
+}  // namespace
+
+void StartWebDevice(const DeviceSettings& settings)
+{
+    Running& run = Run();
+    ConfigureDisplay(settings.display);
+    ResetWindowSystem();
+    const bool real = settings.clock == ClockKind::Real;
+    if (real) {
+        SetCounterSource(&run.pageClock);
+    } else {
+        run.virtualClock = VirtualClock{};
+        SetCounterSource(&run.virtualClock);
+    }
+    run.device = std::make_unique<WebDevice>(settings, real);
+    SetDeviceBackend(run.device.get());
+    run.screenshotPath = settings.screenshotPath;
+}
+
+void StopWebDevice()
+{
+    Running& run = Run();
+    if (!run.screenshotPath.empty()) SaveScreenshot(run.screenshotPath, "screenshot");
+    ResetWindowSystem();
+    SetDeviceBackend(nullptr);
+    SetPresentHook(nullptr, nullptr);
+    run.device.reset();
+    SetCounterSource(nullptr);
+    PublishOutputs(false);
+}
+
+}  // namespace nubilo::device::web

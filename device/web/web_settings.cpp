@@ -1,0 +1,75 @@
+#include "device/web/web_device.h"
+#include "device/web/web_page.h"
+
+#include <cctype>
+#include <map>
+#include <string>
+
+namespace nubilo::device::web {
+namespace {
+
+using platform::DeviceSettings;
+
+// The address's values under the desktop's names, for LoadDeviceSettings.
+std::map<std::string, std::string>& Values()
+{
+    static std::map<std::string, std::string> values;
+    return values;
+}
+
+const char* Lookup(const char* name)
+{
+    const auto found = Values().find(name);
+    return found != Values().end() ? found->second.c_str() : nullptr;
+}
+
+// "NUBILO_SCREEN=0x0: ..." becomes "screen=0x0: ...", as the address spells it.
+std::string AsAddressNames(const std::string& message)
+{
+    const std::string prefix = "NUBILO_";
+    if (message.compare(0, prefix.size(), prefix) != 0) return message;
+    std::size_t end = prefix.size();
+    while (end < message.size() && message[end] != '=' && message[end] != ':') ++end;
+    std::string name = message.substr(prefix.size(), end - prefix.size());
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name + message.substr(end);
+}
+
+}  // namespace
+
+bool LoadPageSettings(DeviceSettings& settings, std::string& error)
+{
+    static const char* const kNames[][2] = {
+        {"screen", "NUBILO_SCREEN"}, {"pixel_format", "NUBILO_PIXEL_FORMAT"}, {"zoom", "NUBILO_ZOOM"},
+        {"clock", "NUBILO_CLOCK"},   {"input", "NUBILO_INPUT"},               {"screenshot", "NUBILO_SCREENSHOT"},
+    };
+    Values().clear();
+    for (const auto& [page, desktop] : kNames) {
+        std::string value;
+        if (PageSetting(page, value)) Values()[desktop] = value;
+    }
+    Values()["NUBILO_DEVICE"] = "headless";  // only the device's own name; the web device stands in for it
+
+    const bool screenGiven = !Values()["NUBILO_SCREEN"].empty();
+    if (!LoadDeviceSettings(&Lookup, settings, error, nullptr)) {
+        error = AsAddressNames(error);
+        return false;
+    }
+    if (!screenGiven) {
+        // The display the viewport holds at the zoom asked for, or at the page's choice.
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        int zoom = 0;
+        DefaultScreen(settings.zoom, width, height, zoom);
+        Values()["NUBILO_SCREEN"] = std::to_string(width) + "x" + std::to_string(height);
+        if (!LoadDeviceSettings(&Lookup, settings, error, nullptr)) {
+            error = AsAddressNames(error);
+            return false;
+        }
+        if (settings.zoom == 0) settings.zoom = zoom;
+    }
+    if (Values()["NUBILO_CLOCK"].empty()) settings.clock = platform::ClockKind::Real;
+    return true;
+}
+
+}  // namespace nubilo::device::web
