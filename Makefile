@@ -1,7 +1,7 @@
 # The two everyday commands; everything else is CMake presets (see README).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps build bench package clean
+.PHONY: run test deps build bench package clean web serve
 
 deps:
 	@scripts/install-deps
@@ -14,6 +14,7 @@ run: build
 	./build/default/app/nubilo
 
 test: build
+	@JOBS=$(JOBS) scripts/build-web --if-ready
 	ctest --preset default -j $(JOBS)
 
 # A Debian package of the program in build/default (CPack).
@@ -22,6 +23,14 @@ package: build
 
 bench: build
 	scripts/bench
+
+# The browser build: build/web/ holds the page; serve it on 127.0.0.1 (PORT=8000 by default).
+PORT ?= 8000
+web:
+	@JOBS=$(JOBS) scripts/build-web
+
+serve: web
+	node scripts/web-server.mjs build/web $(PORT)
 
 clean:
 	rm -rf build

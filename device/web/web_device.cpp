@@ -43,8 +43,7 @@ public:
         if (mScript) {
             mScript->BeginPass();
         } else {
-            PageEvent event;
-            while (TakePageEvent(event)) Handle(event);
+            TakeInput();
         }
         // With nothing to do, the page gets its event loop back; on the real clock until the next
         // animation frame, so an idle tab does not spin. On the virtual clock every pass has a
@@ -85,6 +84,7 @@ private:
 
     void Present()
     {
+        ++mFramesSincePenDown;
         if (!mShowable || mRgba.empty()) return;
         const GXDisplayProperties& props = DisplayProperties();
         const std::uint8_t* rows = FrameBufferBytes().data() + FrameBufferOrigin();
@@ -108,11 +108,33 @@ private:
         ShowFrame(mRgba.data(), mWidth, mHeight);
     }
 
+    // A click or tap can be over before the next step; the pen's lifting (and what follows it)
+    // then waits until a frame has been drawn with the pen down, so every touch reaches the
+    // program.
+    void TakeInput()
+    {
+        for (;;) {
+            PageEvent event;
+            if (mHeld) {
+                event = *mHeld;
+                mHeld.reset();
+            } else if (!TakePageEvent(event)) {
+                return;
+            }
+            if (event.kind == PageEventKind::PenUp && mPenDown && mFramesSincePenDown == 0) {
+                mHeld = event;
+                return;
+            }
+            Handle(event);
+        }
+    }
+
     void Handle(const PageEvent& e)
     {
         switch (e.kind) {
         case PageEventKind::PenDown:
             mPenDown = true;
+            mFramesSincePenDown = 0;
             QueuePen(WM_LBUTTONDOWN, e.a, e.b);
             break;
         case PageEventKind::PenMove:
@@ -156,6 +178,8 @@ private:
     int mHeight = 0;
     bool mShowable = false;
     bool mPenDown = false;
+    std::uint64_t mFramesSincePenDown = 0;
+    std::optional<PageEvent> mHeld;
     bool mActive = true;
 };
 

@@ -109,10 +109,22 @@ export class Browser {
     await this.send('Page.enable');
   }
 
-  async open(url) {
+  // Navigates and waits for the new page's load event, so nothing of the last page is read.
+  async open(url, timeoutMs = 30000) {
     this.console.length = 0;
     this.errors.length = 0;
-    await this.send('Page.navigate', { url });
+    let loaded;
+    const load = new Promise((done) => { loaded = done; });
+    const listener = (m) => { if (m.sessionId === this.session && m.method === 'Page.loadEventFired') loaded(); };
+    this.listeners.push(listener);
+    try {
+      await this.send('Page.navigate', { url });
+      let timer;
+      const late = new Promise((_, fail) => { timer = setTimeout(() => fail(new Error(`${url} did not load`)), timeoutMs); });
+      await Promise.race([load, late]).finally(() => clearTimeout(timer));
+    } finally {
+      this.listeners.splice(this.listeners.indexOf(listener), 1);
+    }
   }
 
   async evaluate(expression) {
