@@ -24,49 +24,50 @@ add_library(EXPAT::EXPAT ALIAS nubilo_expat)
 # The field filter and the colour mapping vectorise with WebAssembly's 128-bit SIMD.
 add_compile_options(-msimd128)
 
-# A folder's library as in the native build, without the files that need the desktop's libraries.
-set(nubilo_web_desktop_only window_device.cpp png_writer.cpp device.cpp main.cpp)
+# A folder's library as in the native build, less the files that need the desktop's libraries
+# (SDL, libpng) or its processes; extra sources join it.
+set(nubilo_web_desktop_only window_device.cpp png_encode.cpp device.cpp main.cpp)
 function(nubilo_web_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
   foreach(skip IN LISTS nubilo_web_desktop_only)
     list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${folder}/${skip})
   endforeach()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} STATIC ${sources} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# The device contract's folders; device/ holds the hosts once they have moved out of platform/.
-set(nubilo_web_device_folders platform)
-if(EXISTS ${PROJECT_SOURCE_DIR}/device)
-  list(APPEND nubilo_web_device_folders device)
-endif()
-set(platform_sources)
-foreach(folder IN LISTS nubilo_web_device_folders)
-  file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
-  list(APPEND platform_sources ${folder_sources})
-endforeach()
-foreach(skip IN LISTS nubilo_web_desktop_only)
-  list(FILTER platform_sources EXCLUDE REGEX "/${skip}$")
-endforeach()
+# The icon's images are drawn by the desktop build's generator (scripts/build-web builds it).
+set(NUBILO_ICON_TOOL "${PROJECT_SOURCE_DIR}/build/default/icon/make_icons" CACHE FILEPATH
+    "The desktop build's icon generator, which writes icon_images.cpp")
+set(icon_dir ${CMAKE_BINARY_DIR}/icons)
+add_custom_command(OUTPUT ${icon_dir}/icon_images.cpp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
+  COMMAND ${NUBILO_ICON_TOOL} ${icon_dir}
+  DEPENDS ${NUBILO_ICON_TOOL}
+  COMMENT "Drawing the icons with the desktop build's generator"
+  VERBATIM)
+
 file(GLOB web_device_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/device/web/*.cpp)
 list(REMOVE_ITEM web_device_sources ${PROJECT_SOURCE_DIR}/device/web/main.cpp)
-add_library(nubilo_platform STATIC ${platform_sources} ${web_device_sources})
-target_include_directories(nubilo_platform PUBLIC ${PROJECT_SOURCE_DIR})
-
-nubilo_web_library(nubilo_diag diag nubilo_platform)
-nubilo_web_library(nubilo_config config nubilo_diag nubilo_platform)
+nubilo_web_library(nubilo_platform platform)
+nubilo_web_library(nubilo_device device DEPS nubilo_platform SOURCES ${web_device_sources})
+nubilo_web_library(nubilo_diag diag DEPS nubilo_platform)
+nubilo_web_library(nubilo_config config DEPS nubilo_diag nubilo_platform)
 target_link_libraries(nubilo_config PRIVATE EXPAT::EXPAT)
-nubilo_web_library(nubilo_effect effect nubilo_config nubilo_diag nubilo_platform)
+nubilo_web_library(nubilo_effect effect DEPS nubilo_config nubilo_diag nubilo_platform)
 # Tuning constants of the x86-only kernels go unused here.
 target_compile_options(nubilo_effect PRIVATE -Wno-unused-const-variable)
-nubilo_web_library(nubilo_app app nubilo_effect nubilo_config nubilo_diag nubilo_platform)
-target_compile_definitions(nubilo_app PRIVATE NUBILO_HOMEPAGE="${NUBILO_HOMEPAGE}")
+nubilo_web_library(nubilo_app app DEPS nubilo_effect nubilo_config nubilo_diag nubilo_platform
+                   SOURCES ${icon_dir}/icon_images.cpp)
+string(REPLACE "." ", " version_text "${PROJECT_VERSION}")
+target_compile_definitions(nubilo_app PRIVATE NUBILO_HOMEPAGE="${NUBILO_HOMEPAGE}" NUBILO_VERSION="${version_text}")
 
 # The page: build/web/ (or NUBILO_WEB_OUTPUT) holds only the static files a server needs.
 set(NUBILO_WEB_OUTPUT "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "Folder of the page's files")
 add_executable(nubilo ${PROJECT_SOURCE_DIR}/device/web/main.cpp)
-target_link_libraries(nubilo PRIVATE nubilo_app)
+target_link_libraries(nubilo PRIVATE nubilo_app nubilo_device)
 set_target_properties(nubilo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
 # Asyncify instruments only the calls on the way from main() to the two places that wait for the
 # page (the idle pass and a dialog), so the kernels stay as the optimiser left them.

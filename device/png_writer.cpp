@@ -1,12 +1,12 @@
 #include "device/png_writer.h"
 
+#include "device/png_encode.h"
 #include "platform/device_backend.h"
 #include "platform/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <png.h>
 #include <vector>
 
 namespace nubilo::device {
@@ -75,14 +75,8 @@ bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, 
         error = "cannot write " + path + ": " + reason;
         return false;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGB;
-    const bool written = png_image_write_to_stdio(&image, file.Stream(), 0, rgb.data(), 0, nullptr) != 0;
-    const std::string message = image.message;
-    png_image_free(&image);
+    std::string message;
+    const bool written = EncodePng(file.Stream(), rgb.data(), w, h, message);
     if (!written) {
         file.Abandon();
         error = "cannot write " + path + ": " + message;

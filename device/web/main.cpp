@@ -1,12 +1,13 @@
 // The program in a browser tab: device settings from the page's address, the web device, then
 // the program's entry point, as on the desktop.
-#include "app/resources.h"
+#include "app/program_resources.h"
 #include "app/win_main.h"
+#include "device/capture_request.h"
+#include "device/device_settings.h"
 #include "device/web/web_device.h"
 #include "device/web/web_page.h"
 #include "diag/screen_capture.h"
-#include "platform/capture_request.h"
-#include "platform/device_settings.h"
+#include "platform/output_file.h"
 #include "platform/win_api.h"
 
 #include <cstdio>
@@ -14,7 +15,7 @@
 
 int main()
 {
-    nubilo::platform::DeviceSettings settings;
+    nubilo::device::DeviceSettings settings;
     std::string error;
     if (!nubilo::device::web::LoadPageSettings(settings, error)) {
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
@@ -22,11 +23,13 @@ int main()
         return 2;
     }
     RegisterProgramResources();
-    nubilo::platform::SetCaptureRequestHandler(SaveScreenCapture);
+    nubilo::device::SetCaptureRequestHandler(SaveScreenCapture);
     nubilo::device::web::StartWebDevice(settings);
     static WCHAR commandLine[] = u"";
     const int result = WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOW);
     nubilo::device::web::StopWebDevice();
-    nubilo::device::web::EndRun(result, "");
-    return result;
+    // As on the desktop: an output that was asked for and not written fails the run.
+    const int code = result == 0 && nubilo::platform::AnyOutputMissing() ? nubilo::platform::kMissingOutputExitCode : result;
+    nubilo::device::web::EndRun(code, "");
+    return code;
 }

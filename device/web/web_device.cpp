@@ -1,13 +1,11 @@
 #include "device/web/web_device.h"
 
+#include "device/capture_request.h"
+#include "device/png_writer.h"
+#include "device/script_player.h"
+#include "device/virtual_clock.h"
 #include "device/web/web_page.h"
-#include "platform/capture_request.h"
-#include "platform/counter.h"
 #include "platform/device_backend.h"
-#include "platform/display_device.h"
-#include "platform/png_writer.h"
-#include "platform/script_player.h"
-#include "platform/virtual_clock.h"
 #include "platform/wide_text.h"
 
 #include <cstdio>
@@ -20,6 +18,7 @@ namespace nubilo::device::web {
 namespace {
 
 using namespace nubilo::platform;
+using device::DeviceSettings;
 
 // performance.now() in nanoseconds.
 class PageClock final : public CounterSource {
@@ -35,7 +34,7 @@ public:
     {
         // A script drives the run alone, as on the headless device: the page's own input would
         // make the run differ from one machine to the next.
-        if (!settings.script.empty()) mScript.emplace(settings.script);
+        if (!settings.inputScript.empty() || !settings.script.empty()) mScript.emplace(settings.script);
     }
 
     void BeginPass() override
@@ -61,14 +60,19 @@ public:
         mRgba.assign(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight) * 4u, 0);
         for (std::size_t i = 3; i < mRgba.size(); i += 4) mRgba[i] = 255;
         SetUpCanvas(mWidth, mHeight, mZoom, Utf16ToUtf8(title).c_str());
-        SetPresentHook(&WebDevice::PresentHook, this);
+        mWindowOpen = true;
         Present();
     }
 
     void WindowDestroyed() override
     {
-        SetPresentHook(nullptr, nullptr);
+        mWindowOpen = false;
         mPenDown = false;
+    }
+
+    void FramePresented() override
+    {
+        if (mWindowOpen) Present();
     }
 
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption) override
@@ -80,8 +84,6 @@ public:
     }
 
 private:
-    static void PresentHook(void* self) { static_cast<WebDevice*>(self)->Present(); }
-
     void Present()
     {
         ++mFramesSincePenDown;
@@ -95,7 +97,7 @@ private:
             for (int x = 0; x < mWidth; ++x, out += 4) {
                 const auto v = static_cast<std::uint16_t>(row[2 * x] | (row[2 * x + 1] << 8));
                 if (is565) {
-                    const auto c = ExpandRgb565(v);
+                    const auto c = device::ExpandRgb565(v);
                     out[0] = c[0], out[1] = c[1], out[2] = c[2];
                 } else {
                     const unsigned r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
@@ -147,21 +149,23 @@ private:
             break;
         case PageEventKind::KeyDown:
         case PageEventKind::KeyUp: {
-            const bool down = e.kind == PageEventKind::KeyDown;
-            const LPARAM bits = down ? (e.c != 0 ? 0x40000001 : 1) : static_cast<LPARAM>(0xC0000001u);
-            QueueInput(down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(e.a), bits, static_cast<KeyModifiers>(e.b));
+            const auto key = static_cast<WORD>(e.a);
+            const auto modifiers = static_cast<KeyModifiers>(e.b);
+            if (e.kind == PageEventKind::KeyDown)
+                QueueKeyDown(key, modifiers, e.c != 0);
+            else
+                QueueKeyUp(key, modifiers);
             break;
         }
         case PageEventKind::Activate:
             if ((e.a != 0) == mActive) break;
             mActive = e.a != 0;
-            QueueInput(WM_ACTIVATE, mActive ? WA_ACTIVE : WA_INACTIVE, 0);
-            QueueInput(mActive ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+            QueueActivation(mActive);
             break;
         case PageEventKind::Capture:
             // The capture belongs to the device, not to the program; the file becomes a download.
             QueueDeviceAction([] {
-                RequestCapture(nullptr);
+                device::RequestCapture(nullptr);
                 PublishOutputs(true);
             });
             break;
@@ -172,7 +176,8 @@ private:
 
     int mZoom = 0;
     bool mRealClock = true;
-    std::optional<ScriptPlayer> mScript;
+    std::optional<device::ScriptPlayer> mScript;
+    bool mWindowOpen = false;
     std::vector<std::uint8_t> mRgba;
     int mWidth = 0;
     int mHeight = 0;
@@ -185,7 +190,7 @@ private:
 
 struct Running {
     std::unique_ptr<WebDevice> device;
-    VirtualClock virtualClock;
+    device::VirtualClock virtualClock;
     PageClock pageClock;
     std::string screenshotPath;
 };
@@ -218,10 +223,9 @@ void StartWebDevice(const DeviceSettings& settings)
 void StopWebDevice()
 {
     Running& run = Run();
-    if (!run.screenshotPath.empty()) SaveScreenshot(run.screenshotPath, "screenshot");
+    if (!run.screenshotPath.empty()) device::SaveScreenshot(run.screenshotPath, "screenshot");
     ResetWindowSystem();
     SetDeviceBackend(nullptr);
-    SetPresentHook(nullptr, nullptr);
     run.device.reset();
     SetCounterSource(nullptr);
     PublishOutputs(false);

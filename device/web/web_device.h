@@ -2,7 +2,7 @@
 // focus as the window's, message boxes as dialogs. Built with emscripten only.
 #pragma once
 
-#include "platform/device_settings.h"
+#include "device/device_settings.h"
 
 #include <string>
 
@@ -12,10 +12,10 @@ namespace nubilo::device::web {
 // the prefix, in lower case (screen=240x320, clock=real, ...), checked as on the desktop; the
 // message of a bad one names it as the address does. Without screen=, the display is the one
 // the viewport holds; without clock=, the clock is real.
-bool LoadPageSettings(platform::DeviceSettings& settings, std::string& error);
+bool LoadPageSettings(device::DeviceSettings& settings, std::string& error);
 
 // Makes the web device the one behind the platform calls for this run.
-void StartWebDevice(const platform::DeviceSettings& settings);
+void StartWebDevice(const device::DeviceSettings& settings);
 
 // Saves the screenshot= picture, lists the outputs on the page and lets the device go.
 void StopWebDevice();

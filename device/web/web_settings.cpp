@@ -8,7 +8,7 @@
 namespace nubilo::device::web {
 namespace {
 
-using platform::DeviceSettings;
+using device::DeviceSettings;
 
 // The address's values under the desktop's names, for LoadDeviceSettings.
 std::map<std::string, std::string>& Values()
@@ -51,7 +51,7 @@ bool LoadPageSettings(DeviceSettings& settings, std::string& error)
     Values()["NUBILO_DEVICE"] = "headless";  // only the device's own name; the web device stands in for it
 
     const bool screenGiven = !Values()["NUBILO_SCREEN"].empty();
-    if (!LoadDeviceSettings(&Lookup, settings, error, nullptr)) {
+    if (!device::LoadDeviceSettings(&Lookup, settings, error, nullptr)) {
         error = AsAddressNames(error);
         return false;
     }
@@ -62,13 +62,13 @@ bool LoadPageSettings(DeviceSettings& settings, std::string& error)
         int zoom = 0;
         DefaultScreen(settings.zoom, width, height, zoom);
         Values()["NUBILO_SCREEN"] = std::to_string(width) + "x" + std::to_string(height);
-        if (!LoadDeviceSettings(&Lookup, settings, error, nullptr)) {
+        if (!device::LoadDeviceSettings(&Lookup, settings, error, nullptr)) {
             error = AsAddressNames(error);
             return false;
         }
         if (settings.zoom == 0) settings.zoom = zoom;
     }
-    if (Values()["NUBILO_CLOCK"].empty()) settings.clock = platform::ClockKind::Real;
+    if (Values()["NUBILO_CLOCK"].empty()) settings.clock = device::ClockKind::Real;
     return true;
 }
 

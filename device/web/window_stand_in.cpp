@@ -1,8 +1,8 @@
 // The desktop's window device has no place in a browser: the settings' probe for it answers no.
-#include "platform/window_device.h"
+#include "device/window_device.h"
 
-namespace nubilo::platform {
+namespace nubilo::device {
 
 bool CanOpenWindowDevice() { return false; }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::device

@@ -1,0 +1,20 @@
+#include "device/png_encode.h"
+
+#include <png.h>
+
+namespace nubilo::device {
+
+bool EncodePng(std::FILE* file, const std::uint8_t* rgb, std::size_t width, std::size_t height, std::string& reason)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    const bool written = png_image_write_to_stdio(&image, file, 0, rgb, 0, nullptr) != 0;
+    if (!written) reason = image.message;
+    png_image_free(&image);
+    return written;
+}
+
+}  // namespace nubilo::device
