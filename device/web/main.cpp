@@ -22,8 +22,8 @@ int main()
         nubilo::device::web::EndRun(2, error);
         return 2;
     }
-    RegisterProgramResources();
-    nubilo::device::SetCaptureRequestHandler(SaveScreenCapture);
+    nubilo::app::RegisterProgramResources();
+    nubilo::device::SetCaptureRequestHandler(nubilo::diag::SaveScreenCapture);
     nubilo::device::web::StartWebDevice(settings);
     static WCHAR commandLine[] = u"";
     const int result = WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOW);
