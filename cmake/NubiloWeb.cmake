@@ -80,7 +80,13 @@ target_link_options(nubilo PRIVATE
   -sASYNCIFY=1 "-sASYNCIFY_ONLY=['${nubilo_async_list}']"
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
-foreach(page_file index.html nubilo_page.js)
+# The bench page: the effect's step pieces timed in the browser (scripts/bench-web).
+add_executable(nubilo_bench ${PROJECT_SOURCE_DIR}/bench/web/frame_bench.cpp)
+target_link_libraries(nubilo_bench PRIVATE nubilo_effect)
+set_target_properties(nubilo_bench PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
+target_link_options(nubilo_bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web)
+
+foreach(page_file index.html nubilo_page.js bench.html)
   add_custom_command(TARGET nubilo POST_BUILD COMMAND ${CMAKE_COMMAND} -E copy_if_different
                      ${PROJECT_SOURCE_DIR}/web/${page_file} ${NUBILO_WEB_OUTPUT}/${page_file})
 endforeach()

@@ -1,0 +1,128 @@
+// The effect's step pieces timed the same way in the browser build and natively, so the two can
+// be set side by side (scripts/bench-web): memcpy of one field buffer, the field filter, the
+// render into the frame buffer, the step and the whole frame, at four display sizes. Each time
+// is the fastest of five repetitions. Natively the portable kernels run (--fastest: the best the
+// CPU has), as in the browser, where WebAssembly's 128-bit SIMD stands in for them.
+//   frame_bench [--fastest] [--quick]
+#include "effect/heat_effect.h"
+#include "effect/heat_field_filter.h"
+#include "effect/kernel_choice.h"
+#include "platform/device_backend.h"
+#include "platform/display_support.h"
+#include "platform/gx.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using nubilo::effect::FilterHeatField;
+using nubilo::effect::FilterScratchSize;
+using nubilo::effect::WrapAdd;
+
+namespace {
+
+struct Size {
+    std::uint32_t width, height;
+};
+
+// Smooth rings of heat over the whole range the palette shows, as in a running field.
+void FillPattern(Fixed12* field, std::uint32_t gridWidth, std::uint32_t gridHeight)
+{
+    for (std::uint32_t r = 0; r < gridHeight; ++r) {
+        for (std::uint32_t c = 0; c < gridWidth; ++c) {
+            const double dx = static_cast<double>(c) - gridWidth * 0.4;
+            const double dy = static_cast<double>(r) - gridHeight * 0.6;
+            const double ring = std::sin(std::sqrt(dx * dx + dy * dy) * 0.05);
+            field[static_cast<std::size_t>(r) * gridWidth + c] = ring > 0 ? static_cast<Fixed12>(ring * 6000.0) : 0;
+        }
+    }
+}
+
+// Microseconds a call, the fastest of five repetitions of enough calls to fill minSeconds.
+double Time(const std::function<void()>& body, double minSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    body();  // warm the caches
+    int calls = 1;
+    for (;;) {
+        const auto start = Clock::now();
+        for (int i = 0; i < calls; ++i) body();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (seconds >= minSeconds / 5 || calls >= (1 << 20)) break;
+        calls *= 2;
+    }
+    double best = 1e300;
+    for (int repetition = 0; repetition < 5; ++repetition) {
+        const auto start = Clock::now();
+        for (int i = 0; i < calls; ++i) body();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / calls);
+    }
+    return best * 1e6;
+}
+
+volatile std::uint32_t gSink;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool fastest = false;
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--fastest") fastest = true;
+        else if (arg == "--quick") quick = true;
+        else {
+            std::fprintf(stderr, "usage: frame_bench [--fastest] [--quick]\n");
+            return 2;
+        }
+    }
+    nubilo::effect::ChooseKernels(fastest ? nubilo::effect::KernelChoice::Fastest : nubilo::effect::KernelChoice::Portable);
+    const double minSeconds = quick ? 0.05 : 0.25;
+    const Size sizes[] = {{240, 320}, {480, 640}, {1920, 1080}, {3840, 2160}};
+
+    std::printf("| case | size | time (us) | x memcpy |\n|---|---|---:|---:|\n");
+    for (const Size& s : sizes) {
+        const GXDisplayProperties props{s.width, s.height, 2, static_cast<std::int32_t>(s.width * 2), 16,
+                                        kfDirect | kfDirect565};
+        gDisplayProps = props;
+        nubilo::platform::ConfigureDisplay(props);
+        GXOpenDisplay(nullptr, GX_FULLSCREEN);
+        gHeatEffect.Init();
+        for (int n = 0; n < 400; ++n) {  // particles in their steady state
+            gHeatEffect.mTotalTime = WrapAdd(gHeatEffect.mTotalTime, kFrameStep);
+            gParticleSystem.Update(gHeatEffect.mHeat[gHeatEffect.mCurrentBuffer]);
+        }
+        const std::size_t cells = gHeatEffect.mCellCount;
+        std::vector<Fixed12> source(cells, 0), target(cells, 0);
+        std::vector<std::uint32_t> sums(FilterScratchSize(gHeatEffect.mGridWidth), 0);
+        FillPattern(source.data(), gHeatEffect.mGridWidth, gHeatEffect.mGridHeight);
+        std::copy(source.begin(), source.end(), gHeatEffect.mHeat[gHeatEffect.mCurrentBuffer]);
+
+        const double copy = Time([&] {
+            std::memcpy(target.data(), source.data(), cells * sizeof(Fixed12));
+            gSink = static_cast<std::uint32_t>(target[cells / 2]);
+        }, minSeconds);
+        const double filter = Time([&] {
+            FilterHeatField(source.data(), target.data(), gHeatEffect.mGridWidth, gHeatEffect.mGridHeight, sums.data());
+            gSink = static_cast<std::uint32_t>(target[cells / 2]);
+        }, minSeconds);
+        const double render = Time([] { gHeatEffect.Render(); }, minSeconds);
+        const double update = Time([] { gHeatEffect.Update(kFrameStep); }, minSeconds);
+        const double frame = Time([] {
+            gHeatEffect.Update(kFrameStep);
+            gHeatEffect.Render();
+        }, minSeconds);
+        const char* names[] = {"memcpy", "Filter", "Render", "Update", "Frame"};
+        const double times[] = {copy, filter, render, update, frame};
+        for (int i = 0; i < 5; ++i)
+            std::printf("| %s | %ux%u | %.1f | %.2f |\n", names[i], s.width, s.height, times[i], times[i] / copy);
+        std::fflush(stdout);
+    }
+    return 0;
+}
