@@ -153,10 +153,10 @@
   document.getElementById('capture').addEventListener('click', () => { if (!ended) events.push([7, 0, 0, 0]); });
 
   // Hidden or out of focus: the program is deactivated and stops drawing until it comes back.
-  const activation = () => events.push([6, document.hidden || !document.hasFocus() ? 0 : 1, 0, 0]);
-  document.addEventListener('visibilitychange', activation);
-  window.addEventListener('blur', activation);
-  window.addEventListener('focus', activation);
+  const activate = (active) => events.push([6, active ? 1 : 0, 0, 0]);
+  document.addEventListener('visibilitychange', () => activate(!document.hidden && document.hasFocus()));
+  window.addEventListener('blur', () => activate(false));
+  window.addEventListener('focus', () => activate(!document.hidden));
   window.addEventListener('resize', layOutCanvas);
 
   function takeEvent() { return events.length > 0 ? events.shift() : null; }

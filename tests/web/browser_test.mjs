@@ -192,11 +192,23 @@ if (group === 'pointer') {
     assert.match(await browser.evaluate("document.getElementById('run-info-link').href"), /^data:text\/plain;base64,/);
   });
 
-  test('Ctrl+Q closes; losing the page pauses drawing', async (t) => {
+  test('losing focus pauses drawing until it comes back; Ctrl+Q closes', async (t) => {
     await startBrowser(pageFolder('page-keys', readFileSync(exampleConfig)));
     t.after(stopBrowser);
     await browser.open(`${base}?screen=64x48`);
     await browser.waitFor("document.getElementById('screen').width === 64", 30000);
+    const picture = `Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 64, 48).data).join()`;
+    const settle = (ms) => new Promise((r) => setTimeout(r, ms));
+    // The particles keep a running field changing from frame to frame.
+    const changes = async () => { const a = await browser.evaluate(picture); await settle(400); return a !== await browser.evaluate(picture); };
+    assert.ok(await changes(), 'frames follow each other while focused');
+    await browser.evaluate("window.dispatchEvent(new Event('blur'))");
+    await settle(200);
+    assert.ok(!(await changes()), 'no frame drawn while the page has lost focus');
+    await browser.evaluate("window.dispatchEvent(new Event('focus'))");
+    await settle(200);
+    assert.ok(await changes(), 'drawing resumes with focus');
+
     await browser.key('rawKeyDown', 'ControlLeft', 'Control', 2, 17);
     await browser.key('rawKeyDown', 'KeyQ', 'q', 2, 81);
     await browser.key('keyUp', 'KeyQ', 'q', 2, 81);
