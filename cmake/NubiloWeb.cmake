@@ -57,8 +57,8 @@ nubilo_web_library(nubilo_diag diag DEPS nubilo_platform)
 nubilo_web_library(nubilo_config config DEPS nubilo_diag nubilo_platform)
 target_link_libraries(nubilo_config PRIVATE EXPAT::EXPAT)
 nubilo_web_library(nubilo_effect effect DEPS nubilo_config nubilo_diag nubilo_platform)
-# Tuning constants of the x86-only kernels go unused here.
-target_compile_options(nubilo_effect PRIVATE -Wno-unused-const-variable)
+# Constants and state of the x86-only kernels go unused here.
+target_compile_options(nubilo_effect PRIVATE -Wno-unused-const-variable -Wno-unused-private-field)
 nubilo_web_library(nubilo_app app DEPS nubilo_effect nubilo_config nubilo_diag nubilo_platform
                    SOURCES ${icon_dir}/icon_images.cpp)
 string(REPLACE "." ", " version_text "${PROJECT_VERSION}")
