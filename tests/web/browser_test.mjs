@@ -234,9 +234,11 @@ if (group === 'configuration') {
     writeFileSync(join(folder, 'shot.txt'), script);
     await startBrowser(folder);
     t.after(stopBrowser);
-    await browser.open(`${base}?screen=100x80&clock=virtual&input=shot.txt`);
+    await browser.open(`${base}?screen=100x80&clock=virtual&input=shot.txt&screenshot=end.png`);
     assert.deepEqual(await buttonColour(100, 80), [255, 0, 0]);
     assert.ok(!browser.console.some((l) => l.includes('File not found')), browser.console.join('\n'));
+    const end = readPng(fromDataUrl((await browser.evaluate(outputsOf))['end.png']));
+    assert.deepEqual([end.width, end.height], [100, 80], 'screenshot= is offered too');
   });
 
   test('without one the defaults hold and the debug output says so', async (t) => {
@@ -252,11 +254,27 @@ if (group === 'configuration') {
   test('a bad setting in the address stops the start with the desktop\'s message', async (t) => {
     await startBrowser(pageFolder('page-bad', null));
     t.after(stopBrowser);
-    await browser.open(`${base}?screen=0x0`);
-    await browser.waitFor(ended, 30000);
-    assert.equal(await browser.evaluate("document.getElementById('error').textContent"),
-                 'nubilo: screen=0x0: each side must be 1 to 8192 pixels');
-    assert.equal(await browser.evaluate('document.body.dataset.exitCode'), '2');
+    for (const [query, message] of [
+      ['screen=0x0', 'nubilo: screen=0x0: each side must be 1 to 8192 pixels'],
+      ['clock=fast', 'nubilo: clock=fast: must be virtual or real'],
+      ['input=missing.txt', 'nubilo: input=missing.txt: cannot read the file: HTTP 404 Not Found'],
+    ]) {
+      await browser.open(`${base}?${query}`);
+      await browser.waitFor(ended, 30000);
+      assert.equal(await browser.evaluate("document.getElementById('error').textContent"), message);
+      assert.equal(await browser.evaluate('document.body.dataset.exitCode'), '2', query);
+    }
+  });
+
+  test('a display the program cannot drive gets its message as a dialog, then the report', async (t) => {
+    await startBrowser(pageFolder('page-rgb888', null));
+    t.after(stopBrowser);
+    await browser.open(`${base}?screen=64x48&pixel_format=rgb888`);
+    await browser.waitFor("document.getElementById('message').open", 30000);
+    assert.equal(await browser.evaluate("document.getElementById('message-caption').textContent"), 'Doh!');
+    await browser.evaluate("document.getElementById('message-ok').click()");
+    await browser.waitFor(ended, 10000);
+    assert.match(await browser.evaluate("document.getElementById('run-info').textContent"), /Bit depth {2}: 24/);
   });
 }
 

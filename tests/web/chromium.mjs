@@ -1,10 +1,9 @@
 // Headless Chromium driven over its DevTools protocol on a pipe (fds 3 and 4): no driver
 // package, no port. Each browser gets a new empty profile folder and is ended by its pid.
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
-import { existsSync } from 'node:fs';
 
 // Chromium from NUBILO_CHROMIUM, else the first of the usual names on PATH.
 export function findChromium() {
