@@ -135,6 +135,17 @@ const blockAt = (x, y) => `(() => { const d = document.getElementById('screen').
 // Heat far above a particle's under the pen shows as one colour over the whole block, not black.
 const penColour = (block) => (block.every((c) => c === block[12]) && block[12] !== '0,0,0' ? block[12] : null);
 
+// Polls check until it gives a truthy value; a busy machine runs fewer steps in a given time.
+async function eventually(check, timeoutMs, what) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    assert.ok(Date.now() < until, what);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 if (group === 'pointer') {
   test('mouse and touch draw heat, the exit button ends the run, the about dialog and the report follow', async (t) => {
     await startBrowser(pageFolder('page', readFileSync(exampleConfig)), { width: 800, height: 800 });
@@ -153,16 +164,15 @@ if (group === 'pointer') {
       await browser.mouse('mouseMoved', ...client(x, 200));
       await settle(30);
     }
-    await settle(300);
-    const hot = penColour(await browser.evaluate(blockAt(60, 200)));
-    assert.ok(hot, 'hot under the held mouse');
+    const hot = await eventually(async () => penColour(await browser.evaluate(blockAt(60, 200))), 10000,
+                                 'hot under the held mouse');
     await browser.mouse('mouseReleased', ...client(60, 200));
 
     // The first touch is the pen; a second finger at the same time draws nothing.
     await browser.touch('touchStart', [client(180, 120)]);
     await browser.touch('touchMove', [client(180, 120), client(120, 60)]);
-    await settle(400);
-    assert.equal(penColour(await browser.evaluate(blockAt(180, 120))), hot, 'hot under the first touch');
+    await eventually(async () => penColour(await browser.evaluate(blockAt(180, 120))) === hot, 10000,
+                     'hot under the first touch');
     assert.notEqual(penColour(await browser.evaluate(blockAt(120, 60))), hot, 'not under the second touch');
     await browser.touch('touchEnd', []);
     const scrolled = await browser.evaluate('window.scrollY');
@@ -201,13 +211,12 @@ if (group === 'pointer') {
     const settle = (ms) => new Promise((r) => setTimeout(r, ms));
     // The particles keep a running field changing from frame to frame.
     const changes = async () => { const a = await browser.evaluate(picture); await settle(400); return a !== await browser.evaluate(picture); };
-    assert.ok(await changes(), 'frames follow each other while focused');
+    await eventually(changes, 10000, 'frames follow each other while focused');
     await browser.evaluate("window.dispatchEvent(new Event('blur'))");
-    await settle(200);
-    assert.ok(!(await changes()), 'no frame drawn while the page has lost focus');
+    await eventually(async () => !(await changes()), 10000, 'no frame drawn while the page has lost focus');
+    assert.ok(!(await changes()), 'still paused');
     await browser.evaluate("window.dispatchEvent(new Event('focus'))");
-    await settle(200);
-    assert.ok(await changes(), 'drawing resumes with focus');
+    await eventually(changes, 10000, 'drawing resumes with focus');
 
     await browser.key('rawKeyDown', 'ControlLeft', 'Control', 2, 17);
     await browser.key('rawKeyDown', 'KeyQ', 'q', 2, 81);
