@@ -37,6 +37,12 @@ if (!pageFiles.every((f) => existsSync(join(webDir, f)))) {
   process.exit(77);
 }
 
+// A bound on the whole group, below ctest's, so that the browsers are ended by this process.
+setTimeout(() => {
+  console.error(`FAIL: the ${group} group did not finish in 240 s`);
+  process.exit(1);
+}, 240000).unref();
+
 const scratchRoot = process.env.NUBILO_SCRATCH || tmpdir();
 mkdirSync(scratchRoot, { recursive: true });
 const scratch = mkdtempSync(join(scratchRoot, `browser-${group}-`));

@@ -17,6 +17,14 @@ export function findChromium() {
   return null;
 }
 
+// Browsers still running, ended by their pids if this process ends first.
+const running = new Set();
+process.on('exit', () => {
+  for (const pid of running) {
+    try { process.kill(pid, 'SIGKILL'); } catch { /* already gone */ }
+  }
+});
+
 export class Browser {
   static async launch(executable, { width = 1280, height = 800, scratch = tmpdir() } = {}) {
     const profile = mkdtempSync(join(scratch, 'chromium-profile-'));
@@ -48,7 +56,8 @@ export class Browser {
     this.pending = new Map();
     this.listeners = [];
     this.stderr = '';
-    this.exited = new Promise((done) => child.once('exit', done));
+    running.add(child.pid);
+    this.exited = new Promise((done) => child.once('exit', () => { running.delete(child.pid); done(); }));
     child.stderr.on('data', (d) => { this.stderr = (this.stderr + d).slice(-20000); });
     let buffer = '';
     child.stdio[4].on('data', (chunk) => {
