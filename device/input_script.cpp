@@ -165,7 +165,7 @@ bool ParseLine(std::string_view line, ScriptCommand& command, bool& has, std::st
 
     if (name == "wait") {
         if (args.size() != 1 || !ParseCount(args[0], command.passes)) {
-            reason = "wait needs one whole number of passes, e.g. \"wait 30\"";
+            reason = "wait needs one whole number of steps, e.g. \"wait 30\"";
             return false;
         }
         command.kind = ScriptCommandKind::Wait;

@@ -1,5 +1,5 @@
 // The headless device's input: a small text script, one command a line, read before the run.
-//   wait N            the next N passes of the message loop take no line
+//   wait N            the next N steps of the frame loop go by before the next line
 //   down X Y          pen down at display pixel (X, Y); move X Y, up X Y likewise
 //   key ctrl+q        a key press with the modifiers held (ctrl, shift, alt; a-z, 0-9, f1-f12,
 //                     escape, return, space)
@@ -24,7 +24,7 @@ enum class ScriptCommandKind { Wait, PenDown, PenMove, PenUp, Key, Activate, Clo
 struct ScriptCommand {
     ScriptCommandKind kind = ScriptCommandKind::Wait;
     int line = 0;                // 1-based line of the script it came from
-    std::uint64_t passes = 0;    // Wait
+    std::uint64_t passes = 0;    // Wait: steps
     std::int32_t x = 0;          // pen commands: display pixel (any larger number held as the
                                  // nearest 32-bit one), clamped to the display when delivered
     std::int32_t y = 0;

@@ -19,14 +19,16 @@ using platform::QueuePen;
 
 void ScriptPlayer::BeginPass()
 {
-    if (mWaiting > 0) {
-        --mWaiting;
-        return;
+    if (mWaiting) {
+        if (platform::FramesEnded() < mWaitUntil) return;
+        mWaiting = false;
     }
     if (mNext == mCommands.size()) {
-        // Noticed a pass after the last line, so that line's effect gets its step.
-        if (!mClosed) QueueInput(WM_CLOSE, 0, 0);
-        mClosed = true;
+        // Asked a step after the last line, so that line's effect gets its step.
+        if (!mClosed && platform::FramesEnded() >= mCloseAt) {
+            QueueInput(WM_CLOSE, 0, 0);
+            mClosed = true;
+        }
         return;
     }
     PlayDue();
@@ -39,10 +41,12 @@ void ScriptPlayer::PlayDue()
         const ScriptCommand command = mCommands[mNext++];
         if (command.kind == ScriptCommandKind::Wait) {
             if (command.passes == 0) continue;
-            mWaiting = command.passes - 1;  // this pass is the first of them
+            mWaiting = true;
+            mWaitUntil = platform::FramesEnded() + command.passes;
             return;
         }
         Play(command);
+        if (mNext == mCommands.size()) mCloseAt = platform::FramesEnded() + 1;
         if (++played == kBatch && mNext < mCommands.size()) {
             // Runs in this same pass, when the queue reaches it.
             QueueDeviceAction([this] { PlayDue(); });

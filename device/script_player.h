@@ -1,8 +1,9 @@
 // Plays an input script into the message queue, pass by pass. A pass takes the lines that are
-// due, in order, up to and including the next "wait N", which then keeps the next N passes (that
-// one included) from taking any. So "wait 100" first lets 100 passes (100 steps) go by, and the
-// lines after it are seen in pass 101, before its step. The first pass that finds the script
-// used up asks the window to close, once.
+// due, in order, up to and including the next "wait N", which then lets the next N steps of the
+// frame loop go by (counted by FramesEnded) before any more are taken. So "wait 100" lets 100
+// steps run, and the lines after it are seen in the pass after step 100, before step 101; on
+// the virtual clock, one step a pass, that is pass 101. Once the script is used up, the window
+// is asked to close, once: a step after its last line, or at once when it ends on a wait.
 #pragma once
 
 #include "device/compact_script.h"
@@ -30,7 +31,9 @@ private:
 
     InputScript mCommands;
     std::size_t mNext = 0;
-    std::uint64_t mWaiting = 0;
+    bool mWaiting = false;
+    std::uint64_t mWaitUntil = 0;  // the FramesEnded() count that ends the wait
+    std::uint64_t mCloseAt = 0;    // the count from which the used-up script closes the window
     bool mClosed = false;
 };
 

@@ -28,6 +28,9 @@ public:
     virtual void WindowShown(bool visible);
     virtual void WindowDestroyed() {}
 
+    // The window class's icon (LoadIconW's handle, or nullptr), right after WindowCreated.
+    virtual void WindowIcon(HICON) {}
+
     // Another instance asked this one to come to the front.
     virtual void Raise() {}
 
@@ -54,6 +57,10 @@ inline constexpr GXDisplayProperties kDefaultDisplay{240, 320, 2, 480, 16, kfDir
 // the display if it was open).
 void ConfigureDisplay(const GXDisplayProperties& props);
 const GXDisplayProperties& DisplayProperties();
+
+// GXEndDraw calls the program has made, drawn or refused, device work (a capture) not counted.
+// Every step of the frame loop ends with one, so this counts the steps.
+std::uint64_t FramesEnded();
 
 // The frame buffer's bytes, and the byte offset of pixel (0, 0) in them (0 unless a pitch is
 // negative).

@@ -18,6 +18,8 @@ struct DisplayState {
     bool drawing = false;
     bool beginRefused = false;
     std::uint64_t presented = 0;
+    std::uint64_t ended = 0;      // GXEndDraw calls of the program, drawn or not
+    int deviceWork = 0;           // > 0 while device work (a capture) draws
 };
 
 DisplayState& State()
@@ -49,6 +51,7 @@ void ConfigureDisplay(const GXDisplayProperties& props)
     s.suspended = false;
     s.drawing = false;
     s.presented = 0;
+    s.ended = 0;
 }
 
 const GXDisplayProperties& DisplayProperties() { return State().props; }
@@ -67,6 +70,10 @@ void* FrameBufferForNextDraw()
     return s.buffer.data() + s.originOffset;
 }
 std::uint64_t PresentedFrameCount() { return State().presented; }
+std::uint64_t FramesEnded() { return State().ended; }
+
+void BeginDeviceWork() { ++State().deviceWork; }
+void EndDeviceWork() { --State().deviceWork; }
 
 void SetBeginDrawRefused(bool refused) { State().beginRefused = refused; }
 
@@ -104,6 +111,7 @@ void* GXBeginDraw()
 int GXEndDraw()
 {
     auto& s = State();
+    if (s.deviceWork == 0) ++s.ended;
     if (!s.drawing) return 0;
     s.drawing = false;
     ++s.presented;

@@ -19,6 +19,11 @@ void* FrameBufferForNextDraw();
 // Number of completed GXBeginDraw/GXEndDraw pairs that had a frame buffer.
 std::uint64_t PresentedFrameCount();
 
+// Around device work that may draw (a screen capture), so that its GXEndDraw is not counted
+// as one of the program's frames.
+void BeginDeviceWork();
+void EndDeviceWork();
+
 // Test hook: make GXBeginDraw give no frame buffer, as a busy or suspended display does.
 void SetBeginDrawRefused(bool refused);
 

@@ -23,6 +23,7 @@ struct WindowClass {
     WNDPROC proc = nullptr;
     UINT style = 0;
     HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
 };
 
 struct Window {
@@ -93,6 +94,19 @@ const WindowClass* FindClass(LPCWSTR name)
     for (const auto& c : s.classes)
         if (c.name == Text(name)) return &c;
     return nullptr;
+}
+
+// Other instances' requests to come to the front are looked for a few times a second, not in
+// every pass: a pass with nothing to do then makes no system call (the clock is read in user
+// space), and a raise still comes within a blink.
+bool RaiseCheckDue()
+{
+    using namespace std::chrono;
+    static steady_clock::time_point last{};
+    const steady_clock::time_point now = steady_clock::now();
+    if (now - last < milliseconds(200)) return false;
+    last = now;
+    return true;
 }
 
 DWORD NowMilliseconds()
@@ -202,7 +216,7 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass)
         return 0;
     }
     s.classes.push_back({std::u16string(Text(windowClass->lpszClassName)), windowClass->lpfnWndProc,
-                         windowClass->style, windowClass->hInstance});
+                         windowClass->style, windowClass->hInstance, windowClass->hIcon});
     return static_cast<ATOM>(kFirstAtom + s.classes.size() - 1);
 }
 
@@ -237,6 +251,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     const HWND handle = s.window->handle;
     const std::u16string title = s.window->title;
     CurrentDevice().WindowCreated(handle, title, width, height, (style & WS_VISIBLE) != 0);
+    CurrentDevice().WindowIcon(windowClass->icon);
 
     CREATESTRUCTW create{};
     create.lpCreateParams = param;
@@ -353,7 +368,7 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     }
     if (!s.passOpen) {
         s.passOpen = true;
-        if (TakeRaiseRequests()) CurrentDevice().Raise();
+        if (RaiseCheckDue() && TakeRaiseRequests()) CurrentDevice().Raise();
         CurrentDevice().BeginPass();
         if (TakeCloseSignal()) QueueInput(WM_CLOSE, 0, 0);
     }
@@ -363,7 +378,9 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
             // Device work runs once the queue has reached it; it may queue more.
             std::function<void()> action = std::move(it->action);
             s.queue.erase(it);
+            BeginDeviceWork();
             action();
+            EndDeviceWork();
             it = s.queue.begin();
             continue;
         }

@@ -122,6 +122,16 @@ struct PassCase {
     int steps;                                   // steps run when the loop ends
 };
 
+// A real clock's passes come faster than steps: here a step is due every fourth or fifth pass.
+class QuarterStepClock final : public nubilo::platform::CounterSource {
+public:
+    std::int64_t Read() override { return mNow += 34'001; }
+    std::int64_t Frequency() override { return nubilo::device::VirtualClock::kFrequency; }
+
+private:
+    std::int64_t mNow = 0;
+};
+
 TEST_F(HeadlessDevice, LinesComeUpInThePassAfterTheirWait)
 {
     const PassCase cases[] = {
@@ -135,15 +145,21 @@ TEST_F(HeadlessDevice, LinesComeUpInThePassAfterTheirWait)
         {"empty script closes at once", "# nothing\n", {{WM_CLOSE, 0}}, 0},
         {"close line", "wait 4\nclose\nwait 10\n", {{WM_CLOSE, 4}}, 4},
     };
-    for (const auto& c : cases) {
-        gStep = 0;
-        Start(c.script);
-        FrameLoop loop;
-        loop.Run();
-        EXPECT_TRUE(loop.Quit()) << c.label;
-        EXPECT_EQ(Arrivals({WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_CLOSE}), c.arrivals) << c.label;
-        EXPECT_EQ(gStep, c.steps) << c.label;
-        nubilo::device::StopDevice();
+    // A wait counts steps, so the lines come at the same steps on a clock with idle passes.
+    for (const bool idlePasses : {false, true}) {
+        for (const auto& c : cases) {
+            gStep = 0;
+            Start(c.script);
+            QuarterStepClock clock;
+            if (idlePasses) nubilo::platform::SetCounterSource(&clock);
+            FrameLoop loop;
+            loop.Run();
+            EXPECT_TRUE(loop.Quit()) << c.label;
+            EXPECT_EQ(Arrivals({WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_CLOSE}), c.arrivals)
+                << c.label << (idlePasses ? ", idle passes" : "");
+            EXPECT_EQ(gStep, c.steps) << c.label << (idlePasses ? ", idle passes" : "");
+            nubilo::device::StopDevice();
+        }
     }
 }
 
@@ -224,17 +240,26 @@ TEST_F(HeadlessDevice, ActivationAndKeys)
 }
 
 std::vector<std::pair<std::string, int>> gCaptures;
-void RecordCapture(const char* path) { gCaptures.emplace_back(path != nullptr ? path : "(default)", gStep); }
+// As the program's capture does, it reads the frame buffer between GXBeginDraw and GXEndDraw.
+void RecordCapture(const char* path)
+{
+    gCaptures.emplace_back(path != nullptr ? path : "(default)", gStep);
+    GXBeginDraw();
+    GXEndDraw();
+}
 
 TEST_F(HeadlessDevice, CaptureLineRaisesTheRequestInItsPass)
 {
     gCaptures.clear();
     nubilo::device::SetCaptureRequestHandler(RecordCapture);
-    Start("wait 3\ncapture shot.tga\n");
+    gStep = 0;
+    Start("wait 3\ncapture shot.tga\nwait 2\ndown 1 1\n");
     FrameLoop loop;
     loop.Run();
     nubilo::device::SetCaptureRequestHandler(nullptr);
     EXPECT_EQ(gCaptures, (std::vector<std::pair<std::string, int>>{{"shot.tga", 3}}));
+    // The capture's own drawing is no step: the wait after it still counts two.
+    EXPECT_EQ(Arrivals({WM_LBUTTONDOWN}), (std::vector<std::pair<UINT, int>>{{WM_LBUTTONDOWN, 5}}));
 }
 
 TEST_F(HeadlessDevice, DemoDrawsStrokesThenTapsTheExitButton)
