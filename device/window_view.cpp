@@ -1,0 +1,139 @@
+#include "device/window_view.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace nubilo::device {
+namespace {
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+ViewLayout FitView(int displayWidth, int displayHeight, int areaWidth, int areaHeight, int maxZoom)
+{
+    ViewLayout view;
+    view.width = displayWidth;
+    view.height = displayHeight;
+    if (displayWidth > 0 && displayHeight > 0) {
+        const int zoom = std::min(areaWidth / displayWidth, areaHeight / displayHeight);
+        view.zoom = std::clamp(zoom, 1, std::max(1, maxZoom));
+    }
+    // Halves rounded down, so an odd remainder leaves the extra column on the right.
+    view.x = FloorDiv(areaWidth - displayWidth * view.zoom, 2);
+    view.y = FloorDiv(areaHeight - displayHeight * view.zoom, 2);
+    return view;
+}
+
+void WindowToDisplayUnclamped(const ViewLayout& view, int x, int y, int& displayX, int& displayY)
+{
+    displayX = FloorDiv(x - view.x, view.zoom);
+    displayY = FloorDiv(y - view.y, view.zoom);
+}
+
+bool WindowToDisplay(const ViewLayout& view, int x, int y, int& displayX, int& displayY)
+{
+    WindowToDisplayUnclamped(view, x, y, displayX, displayY);
+    return displayX >= 0 && displayY >= 0 && displayX < view.width && displayY < view.height;
+}
+
+void FrameScaler::SetLayout(const ViewLayout& view)
+{
+    mView = view;
+    mRow.assign(static_cast<std::size_t>(std::max(view.width, 0)), 0);
+}
+
+FrameScaler::Rect FrameScaler::Covered(const PixelTarget& target) const
+{
+    Rect r;
+    r.x = std::max(mView.x, 0);
+    r.y = std::max(mView.y, 0);
+    const int right = std::min(mView.x + mView.width * mView.zoom, target.width);
+    const int bottom = std::min(mView.y + mView.height * mView.zoom, target.height);
+    r.width = std::max(right - r.x, 0);
+    r.height = std::max(bottom - r.y, 0);
+    return r;
+}
+
+void FrameScaler::Clear(const PixelTarget& target)
+{
+    if (target.pixels == nullptr) return;
+    const int rowBytes = target.width * target.bytesPerPixel;
+    for (int y = 0; y < target.height; ++y) {
+        auto* row = static_cast<std::uint8_t*>(target.pixels) + static_cast<std::ptrdiff_t>(y) * target.pitch;
+        if (target.bytesPerPixel == 4 && target.alphaMask != 0)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(row), target.width, target.alphaMask);
+        else
+            std::memset(row, 0, static_cast<std::size_t>(rowBytes));
+    }
+}
+
+void FrameScaler::Draw(const std::uint16_t* frame, int framePitch, const PixelTarget& target)
+{
+    const Rect covered = Covered(target);
+    if (frame == nullptr || target.pixels == nullptr || covered.width == 0 || covered.height == 0) return;
+    const int z = mView.zoom;
+    // The source columns that reach the target, and where the first one starts.
+    const int firstColumn = (covered.x - mView.x) / z;
+    const int skip = (covered.x - mView.x) % z;  // its copies left of the target
+    const int lastColumn = (covered.x + covered.width - 1 - mView.x) / z;
+    auto* base = static_cast<std::uint8_t*>(target.pixels);
+    int previousSource = -1;
+    const std::uint8_t* previousRow = nullptr;
+    for (int ty = covered.y; ty < covered.y + covered.height; ++ty) {
+        std::uint8_t* out = base + static_cast<std::ptrdiff_t>(ty) * target.pitch +
+                            static_cast<std::ptrdiff_t>(covered.x) * target.bytesPerPixel;
+        const int sy = (ty - mView.y) / z;
+        if (sy == previousSource) {
+            // The rows of one source row are alike: copy the first.
+            std::memcpy(out, previousRow, static_cast<std::size_t>(covered.width) * target.bytesPerPixel);
+            continue;
+        }
+        previousSource = sy;
+        previousRow = out;
+        const auto* src = reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const std::uint8_t*>(frame) +
+                                                                 static_cast<std::ptrdiff_t>(sy) * framePitch);
+        if (target.bytesPerPixel == 2) {
+            auto* dst = reinterpret_cast<std::uint16_t*>(out);
+            if (z == 1) {
+                std::memcpy(dst, src + firstColumn, static_cast<std::size_t>(covered.width) * 2);
+                continue;
+            }
+            int n = covered.width;
+            for (int sx = firstColumn; sx <= lastColumn && n > 0; ++sx) {
+                const int copies = std::min(sx == firstColumn ? z - skip : z, n);
+                std::fill_n(dst, copies, src[sx]);
+                dst += copies;
+                n -= copies;
+            }
+            continue;
+        }
+        // RGB565 widened by repeating the top bits, so full scale stays full scale.
+        const unsigned rs = static_cast<unsigned>(target.redShift);
+        const unsigned gs = static_cast<unsigned>(target.greenShift);
+        const unsigned bs = static_cast<unsigned>(target.blueShift);
+        const std::uint32_t alpha = target.alphaMask;
+        std::uint32_t* wide = z == 1 ? reinterpret_cast<std::uint32_t*>(out) : mRow.data();
+        const int count = lastColumn - firstColumn + 1;
+        const std::uint16_t* in = src + firstColumn;
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t p = in[i];
+            const std::uint32_t r = (p >> 11) & 0x1F;
+            const std::uint32_t g = (p >> 5) & 0x3F;
+            const std::uint32_t b = p & 0x1F;
+            wide[i] = (((r << 3) | (r >> 2)) << rs) | (((g << 2) | (g >> 4)) << gs) | (((b << 3) | (b >> 2)) << bs) |
+                      alpha;
+        }
+        if (z == 1) continue;
+        auto* dst = reinterpret_cast<std::uint32_t*>(out);
+        int n = covered.width;
+        for (int i = 0; i < count && n > 0; ++i) {
+            const int copies = std::min(i == 0 ? z - skip : z, n);
+            std::fill_n(dst, copies, wide[i]);
+            dst += copies;
+            n -= copies;
+        }
+    }
+}
+
+}  // namespace nubilo::device

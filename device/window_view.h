@@ -1,0 +1,66 @@
+// Where the display sits in the window and how its pixels get there: at the largest whole zoom
+// that fits the window's area, centred on black, and the pen mapped back through the same place.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace nubilo::device {
+
+struct ViewLayout {
+    int zoom = 1;
+    int x = 0;  // window position of display pixel (0, 0); negative when the display is cut
+    int y = 0;
+    int width = 0;  // the display's size in its own pixels
+    int height = 0;
+};
+
+// The largest whole zoom (at least 1, at most maxZoom) at which the display fits the area,
+// centred. A display larger than the area even at zoom 1 is centred and cut at the edges.
+ViewLayout FitView(int displayWidth, int displayHeight, int areaWidth, int areaHeight, int maxZoom);
+
+// The display pixel under window point (x, y); false on the border around the display.
+bool WindowToDisplay(const ViewLayout& view, int x, int y, int& displayX, int& displayY);
+
+// The same, for a point that may lie on the border: the pixel it would be, outside the display.
+void WindowToDisplayUnclamped(const ViewLayout& view, int x, int y, int& displayX, int& displayY);
+
+// A window's pixels: 4 bytes a pixel with 8-bit channels at the given shifts (alpha set to
+// alphaMask), or 2 bytes of RGB565.
+struct PixelTarget {
+    void* pixels = nullptr;
+    int pitch = 0;  // bytes from one row to the next
+    int width = 0;
+    int height = 0;
+    int bytesPerPixel = 4;
+    int redShift = 16;
+    int greenShift = 8;
+    int blueShift = 0;
+    std::uint32_t alphaMask = 0;
+};
+
+// Draws RGB565 frames into a target at a layout's place and zoom, clipped to the target. The
+// one row buffer it needs is made when the layout changes, never per frame.
+class FrameScaler {
+public:
+    void SetLayout(const ViewLayout& view);
+    const ViewLayout& Layout() const { return mView; }
+
+    // frame points at pixel (0, 0); rows are framePitch bytes apart.
+    void Draw(const std::uint16_t* frame, int framePitch, const PixelTarget& target);
+
+    // Every target pixel black (the border; the display's part is drawn over it).
+    static void Clear(const PixelTarget& target);
+
+    // The part of the target the display covers, clipped: x, y, width, height.
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Rect Covered(const PixelTarget& target) const;
+
+private:
+    ViewLayout mView;
+    std::vector<std::uint32_t> mRow;  // one source row widened to 32 bits
+};
+
+}  // namespace nubilo::device

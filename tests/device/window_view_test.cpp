@@ -1,0 +1,115 @@
+// The window's view of the display: zoom and place in any window size, the pen mapped back,
+// and the frame drawn at that place and zoom.
+#include "device/window_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using nubilo::device::FitView;
+using nubilo::device::FrameScaler;
+using nubilo::device::PixelTarget;
+using nubilo::device::ViewLayout;
+using nubilo::device::WindowToDisplay;
+
+TEST(WindowView, LargestWholeZoomThatFitsCentred)
+{
+    struct Case {
+        int dw, dh, aw, ah, maxZoom;
+        int zoom, x, y;
+    };
+    const Case cases[] = {
+        {240, 320, 720, 960, 16, 3, 0, 0},      // the window as opened at zoom 3
+        {240, 320, 1920, 1080, 16, 3, 600, 60},  // full screen on a 1080p desktop
+        {240, 320, 500, 700, 16, 2, 10, 30},     // a resized window
+        {240, 320, 241, 319, 16, 1, 0, -1},      // too small even at zoom 1: centred, cut
+        {300, 300, 200, 201, 16, 1, -50, -50},
+        {640, 360, 1920, 1080, 16, 3, 0, 0},     // NUBILO_SCREEN=desktop/3 fills the monitor
+        {10, 10, 1000, 1000, 16, 16, 420, 420},  // the zoom limit
+    };
+    for (const auto& c : cases) {
+        const ViewLayout v = FitView(c.dw, c.dh, c.aw, c.ah, c.maxZoom);
+        EXPECT_EQ(v.zoom, c.zoom) << c.dw << "x" << c.dh << " in " << c.aw << "x" << c.ah;
+        EXPECT_EQ(v.x, c.x) << c.dw << "x" << c.dh << " in " << c.aw << "x" << c.ah;
+        EXPECT_EQ(v.y, c.y) << c.dw << "x" << c.dh << " in " << c.aw << "x" << c.ah;
+    }
+}
+
+TEST(WindowView, PenMapsThroughTheZoomAndIsNotOnTheBorder)
+{
+    const ViewLayout v = FitView(240, 320, 1920, 1080, 16);  // zoom 3 at (600, 60)
+    struct Case {
+        int x, y;
+        bool on;
+        int dx, dy;
+    };
+    const Case cases[] = {
+        {600, 60, true, 0, 0},       {602, 62, true, 0, 0},       {603, 63, true, 1, 1},
+        {1319, 1019, true, 239, 319}, {599, 60, false, 0, 0},      {600, 59, false, 0, 0},
+        {1320, 500, false, 0, 0},     {700, 1020, false, 0, 0},    {0, 0, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int dx = -7, dy = -7;
+        EXPECT_EQ(WindowToDisplay(v, c.x, c.y, dx, dy), c.on) << c.x << "," << c.y;
+        if (c.on) {
+            EXPECT_EQ(dx, c.dx) << c.x << "," << c.y;
+            EXPECT_EQ(dy, c.dy) << c.x << "," << c.y;
+        }
+    }
+}
+
+// A 3x2 display of distinct colours, drawn into a target and read back pixel by pixel.
+constexpr std::uint16_t kFrame[2][3] = {{0xF800, 0x07E0, 0x001F}, {0xFFFF, 0x0000, 0x8410}};
+
+std::uint32_t Widened(std::uint16_t p)
+{
+    const std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+}
+
+TEST(WindowView, FrameDrawnAtItsPlaceAndZoomOnBlack)
+{
+    struct Case {
+        int tw, th;
+        int bytes;
+    };
+    for (const Case c : {Case{10, 6, 4}, Case{10, 6, 2}, Case{2, 1, 4}, Case{5, 3, 2}}) {
+        SCOPED_TRACE(std::to_string(c.tw) + "x" + std::to_string(c.th) + " " + std::to_string(c.bytes));
+        FrameScaler scaler;
+        const ViewLayout view = FitView(3, 2, c.tw, c.th, 16);
+        scaler.SetLayout(view);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.tw * c.th * c.bytes + 8), 0x5A);
+        PixelTarget target;
+        target.pixels = pixels.data();
+        target.pitch = c.tw * c.bytes + 4;  // rows with padding, which stays untouched
+        target.width = c.tw;
+        target.height = c.th;
+        target.bytesPerPixel = c.bytes;
+        pixels.resize(static_cast<std::size_t>(target.pitch * c.th), 0x5A);
+        target.pixels = pixels.data();
+        FrameScaler::Clear(target);
+        scaler.Draw(&kFrame[0][0], 6, target);
+        for (int y = 0; y < c.th; ++y) {
+            for (int x = 0; x < c.tw; ++x) {
+                int dx = 0, dy = 0;
+                const bool on = WindowToDisplay(view, x, y, dx, dy);
+                const std::uint8_t* p = pixels.data() + y * target.pitch + x * c.bytes;
+                if (c.bytes == 4) {
+                    std::uint32_t got = 0;
+                    std::memcpy(&got, p, 4);
+                    EXPECT_EQ(got, on ? Widened(kFrame[dy][dx]) : 0u) << x << "," << y;
+                } else {
+                    std::uint16_t got = 0;
+                    std::memcpy(&got, p, 2);
+                    EXPECT_EQ(got, on ? kFrame[dy][dx] : 0u) << x << "," << y;
+                }
+            }
+            EXPECT_EQ(pixels[static_cast<std::size_t>(y * target.pitch + c.tw * c.bytes)], 0x5A) << "padding";
+        }
+    }
+}
+
+}  // namespace
