@@ -1,0 +1,46 @@
+// NUBILO_RECORD: writes what the window receives as an input script, as the run goes, so that
+// NUBILO_INPUT can play it again (headless, on the virtual clock) step for step. Each line is
+// preceded by "wait N" when N steps (FramesEnded) have run since the line before.
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace nubilo::device {
+
+class InputRecorder {
+public:
+    InputRecorder() = default;
+    ~InputRecorder();
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
+
+    // Creates (or empties) the file and writes a comment naming the display. False with a
+    // one-line reason when it cannot be made.
+    bool Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error);
+    bool IsOpen() const { return mFile != nullptr; }
+
+    // message: WM_LBUTTONDOWN, WM_MOUSEMOVE or WM_LBUTTONUP, at display pixel (x, y).
+    void Pen(UINT message, int x, int y);
+    // A key the script language names (a-z, 0-9, f1-f12, escape, return, space) with the
+    // modifier flags held (FCONTROL, FSHIFT, FALT); other keys are not written.
+    void Key(WORD virtualKey, BYTE modifiers);
+    void Activation(bool active);
+    void Close();
+
+    // The script text of a key, e.g. "ctrl+q"; empty for a key the script language lacks.
+    static std::string KeyText(WORD virtualKey, BYTE modifiers);
+
+private:
+    void Line(const char* text);
+
+    std::FILE* mFile = nullptr;
+    std::string mPath;
+    std::uint64_t mSteps = 0;  // FramesEnded() at the last line
+    bool mFailed = false;
+};
+
+}  // namespace nubilo::device
