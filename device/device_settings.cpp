@@ -139,6 +139,27 @@ bool ParsePixelFormat(std::string_view value, GXDisplayProperties& props, std::s
     return true;
 }
 
+// "desktop" or "desktop/N", N a whole zoom: the display is the desktop's size divided by N.
+bool ParseDesktopScreen(std::string_view value, int& divisor, std::string& error)
+{
+    const std::string v = LowerCase(value);
+    if (v.rfind("desktop", 0) != 0) return false;
+    if (v == "desktop") {
+        divisor = 1;
+        return true;
+    }
+    std::uint64_t n = 0;
+    if (v[7] != '/' || !ParseNumber(std::string_view(v).substr(8), kMaxZoom, n) || n < 1 ||
+        n > static_cast<std::uint64_t>(kMaxZoom)) {
+        error = "NUBILO_SCREEN=" + Printable(value) + ": desktop/N needs a whole number N from 1 to " +
+                std::to_string(kMaxZoom);
+        divisor = -1;
+        return true;
+    }
+    divisor = static_cast<int>(n);
+    return true;
+}
+
 bool ParseZoom(std::string_view value, int& zoom, std::string& error)
 {
     std::uint64_t z = 0;
@@ -222,15 +243,29 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
                                         DeviceKind::Window, settings.device, error))
         return false;
 
-    if (const auto screen = get("NUBILO_SCREEN"); !screen.empty()) {
-        if (!ParseScreen(screen, settings.display.cxWidth, settings.display.cyHeight, error)) return false;
+    const std::string_view screen = get("NUBILO_SCREEN");
+    if (!screen.empty()) {
+        if (ParseDesktopScreen(screen, settings.desktopDivisor, error)) {
+            if (settings.desktopDivisor < 0) return false;
+        } else if (!ParseScreen(screen, settings.display.cxWidth, settings.display.cyHeight, error)) {
+            return false;
+        }
     }
     // The format's pitches follow the screen size, whether the format is given or not.
     const std::string_view format = get("NUBILO_PIXEL_FORMAT");
+    if (!format.empty()) settings.pixelFormat = std::string(format);
     if (!ParsePixelFormat(format.empty() ? std::string_view("rgb565") : format, settings.display, error))
         return false;
 
     if (const auto zoom = get("NUBILO_ZOOM"); !zoom.empty() && !ParseZoom(zoom, settings.zoom, error)) return false;
+    // A display of a desktop divided by N fills the desktop at zoom N.
+    if (settings.zoom == 0 && settings.desktopDivisor > 0) settings.zoom = settings.desktopDivisor;
+
+    if (const auto full = get("NUBILO_FULLSCREEN"); !full.empty()) {
+        if (full != "0" && full != "1") return Fail(error, "NUBILO_FULLSCREEN", full, "must be 0 or 1");
+        settings.fullScreen = full == "1";
+    }
+    settings.recordPath = std::string(get("NUBILO_RECORD"));
 
     const std::string_view clock = get("NUBILO_CLOCK");
     if (!clock.empty() && !ParseEither("NUBILO_CLOCK", clock, "virtual", ClockKind::Virtual, "real", ClockKind::Real,
@@ -253,6 +288,32 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
         settings.device = displayNamed && probe != nullptr && probe() ? DeviceKind::Window : DeviceKind::Headless;
     }
     if (clock.empty()) settings.clock = settings.device == DeviceKind::Window ? ClockKind::Real : ClockKind::Virtual;
+    if (settings.device == DeviceKind::Headless) {
+        if (settings.desktopDivisor > 0)
+            return Fail(error, "NUBILO_SCREEN", screen, "a desktop's size needs the window device (NUBILO_DEVICE=window)");
+        if (!settings.recordPath.empty())
+            return Fail(error, "NUBILO_RECORD", settings.recordPath,
+                        "records what a window receives; headless runs take their input from NUBILO_INPUT");
+    }
+    return true;
+}
+
+bool ResizeDisplay(DeviceSettings& settings, std::uint32_t desktopWidth, std::uint32_t desktopHeight,
+                   std::string& error)
+{
+    const auto n = static_cast<std::uint32_t>(settings.desktopDivisor > 0 ? settings.desktopDivisor : 1);
+    const std::uint32_t w = desktopWidth / n;
+    const std::uint32_t h = desktopHeight / n;
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    std::string reason;
+    if (!ParseScreen(size, settings.display.cxWidth, settings.display.cyHeight, reason) ||
+        !ParsePixelFormat(settings.pixelFormat, settings.display, reason)) {
+        error = "NUBILO_SCREEN=desktop";
+        if (n > 1) error.append("/").append(std::to_string(n));
+        error.append(": the desktop is ").append(std::to_string(desktopWidth)).append("x");
+        error.append(std::to_string(desktopHeight)).append(" pixels; ").append(reason);
+        return false;
+    }
     return true;
 }
 

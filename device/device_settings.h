@@ -21,7 +21,17 @@ struct DeviceSettings {
     std::string inputScript;                      // NUBILO_INPUT; empty = built-in demo (headless only)
     InputScript script;                          // the parsed NUBILO_INPUT
     std::string screenshotPath;                   // NUBILO_SCREENSHOT; empty = none
+    int desktopDivisor = 0;                       // NUBILO_SCREEN=desktop/N: N; 0 = a size in pixels
+    std::string pixelFormat = "rgb565";           // NUBILO_PIXEL_FORMAT as given, for ResizeDisplay
+    bool fullScreen = false;                      // NUBILO_FULLSCREEN=1
+    std::string recordPath;                       // NUBILO_RECORD; empty = none
 };
+
+// NUBILO_SCREEN=desktop/N: the display becomes the desktop's size divided by N (window device).
+// Sets the size and the pitches that follow from it; false with a one-line reason when the
+// result is no display the settings allow.
+bool ResizeDisplay(DeviceSettings& settings, std::uint32_t desktopWidth, std::uint32_t desktopHeight,
+                   std::string& error);
 
 // Limits of NUBILO_SCREEN and NUBILO_PIXEL_FORMAT's pitch.
 inline constexpr std::uint32_t kMaxScreenSide = 8192;

@@ -170,6 +170,12 @@ TEST(DeviceSettings, BadValuesGiveOneLineNamingSettingAndValue)
         {"NUBILO_SCREENSHOT", "shot.jpg", "NUBILO_SCREENSHOT=shot.jpg: the file name must end in .png"},
         {"NUBILO_SCREENSHOT", ".png", "NUBILO_SCREENSHOT=.png: the file name must end in .png"},
         {"NUBILO_DEVICE", "win\ndow", "NUBILO_DEVICE=win\\x0adow: must be headless or window"},
+        {"NUBILO_SCREEN", "desktop", "NUBILO_SCREEN=desktop: a desktop's size needs the window device (NUBILO_DEVICE=window)"},
+        {"NUBILO_SCREEN", "desktop/0", "NUBILO_SCREEN=desktop/0: desktop/N needs a whole number N from 1 to 16"},
+        {"NUBILO_SCREEN", "desktop/17", "NUBILO_SCREEN=desktop/17: desktop/N needs a whole number N from 1 to 16"},
+        {"NUBILO_SCREEN", "desktopx2", "NUBILO_SCREEN=desktopx2: desktop/N needs a whole number N from 1 to 16"},
+        {"NUBILO_FULLSCREEN", "yes", "NUBILO_FULLSCREEN=yes: must be 0 or 1"},
+        {"NUBILO_RECORD", "session.txt", "NUBILO_RECORD=session.txt: records what a window receives; headless runs take their input from NUBILO_INPUT"},
     };
     for (const auto& c : cases) {
         DeviceSettings s;
@@ -177,6 +183,50 @@ TEST(DeviceSettings, BadValuesGiveOneLineNamingSettingAndValue)
         EXPECT_FALSE(Load({{c.name, c.value}}, s, error)) << c.name << "=" << c.value;
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(DeviceSettings, DesktopScreenFullScreenAndRecordInAWindow)
+{
+    struct Case {
+        std::map<std::string, std::string> environment;
+        int divisor, zoom;
+        bool fullScreen;
+        const char* record;
+    };
+    const Case cases[] = {
+        {{{"NUBILO_SCREEN", "desktop"}}, 1, 1, false, ""},
+        {{{"NUBILO_SCREEN", "Desktop/3"}}, 3, 3, false, ""},
+        {{{"NUBILO_SCREEN", "desktop/2"}, {"NUBILO_ZOOM", "1"}}, 2, 1, false, ""},
+        {{{"NUBILO_FULLSCREEN", "1"}, {"NUBILO_RECORD", "s.txt"}}, 0, 0, true, "s.txt"},
+        {{{"NUBILO_FULLSCREEN", "0"}}, 0, 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        auto environment = c.environment;
+        environment["NUBILO_DEVICE"] = "window";
+        DeviceSettings s;
+        std::string error;
+        ASSERT_TRUE(Load(environment, s, error)) << error;
+        EXPECT_EQ(s.desktopDivisor, c.divisor);
+        EXPECT_EQ(s.zoom, c.zoom);
+        EXPECT_EQ(s.fullScreen, c.fullScreen);
+        EXPECT_EQ(s.recordPath, c.record);
+    }
+
+    // The desktop's size divided by N, with the pitches of the format given.
+    DeviceSettings s;
+    std::string error;
+    ASSERT_TRUE(Load({{"NUBILO_DEVICE", "window"}, {"NUBILO_SCREEN", "desktop/3"}, {"NUBILO_PIXEL_FORMAT", "rgb565,pitch=1400"}},
+                     s, error))
+        << error;
+    ASSERT_TRUE(nubilo::device::ResizeDisplay(s, 1920, 1080, error)) << error;
+    EXPECT_EQ(s.display.cxWidth, 640u);
+    EXPECT_EQ(s.display.cyHeight, 360u);
+    EXPECT_EQ(s.display.cbyPitch, 1400);
+    ASSERT_TRUE(nubilo::device::ResizeDisplay(s, 1281, 721, error)) << error;
+    EXPECT_EQ(s.display.cxWidth, 427u);
+    EXPECT_EQ(s.display.cyHeight, 240u);
+    EXPECT_FALSE(nubilo::device::ResizeDisplay(s, 1280, 2, error));
+    EXPECT_EQ(error.rfind("NUBILO_SCREEN=desktop/3: the desktop is 1280x2 pixels; ", 0), 0u) << error;
 }
 
 TEST(DeviceSettings, LargeFrameBufferIsRefused)
