@@ -44,9 +44,21 @@ bool StartDevice(const DeviceSettings& settings, std::string& error)
 
     const bool scripted = !settings.inputScript.empty() || !settings.script.empty();
     if (settings.device == DeviceKind::Window) {
+        DeviceSettings resolved = settings;
+        if (settings.desktopDivisor > 0) {
+            // The display is as large as the desktop (divided by N), known once SDL looks.
+            std::uint32_t width = 0;
+            std::uint32_t height = 0;
+            if (!DesktopSize(width, height, error)) error = "NUBILO_DEVICE=window: " + error;
+            if (!error.empty() || !ResizeDisplay(resolved, width, height, error)) {
+                SetCounterSource(nullptr);
+                return false;
+            }
+            ConfigureDisplay(resolved.display);
+        }
         std::optional<ScriptPlayer> player;
         if (scripted) player.emplace(settings.script);
-        gRunning.device = OpenWindowDevice(settings, std::move(player), error);
+        gRunning.device = OpenWindowDevice(resolved, std::move(player), error);
         if (!gRunning.device) {
             error = "NUBILO_DEVICE=window: " + error;
             SetCounterSource(nullptr);

@@ -1,10 +1,16 @@
 #include "device/window_device.h"
 
 #include "device/capture_request.h"
+#include "device/input_recorder.h"
+#include "device/step_deadline.h"
+#include "device/window_presenter.h"
+#include "platform/resources.h"
 #include "platform/wide_text.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +29,7 @@ using platform::QueueInput;
 using platform::QueueKeyDown;
 using platform::QueueKeyUp;
 using platform::QueuePen;
+using platform::FramesEnded;
 using platform::Utf16ToUtf8;
 
 namespace {
@@ -102,10 +109,20 @@ WORD VirtualKeyOf(SDL_Keycode key)
     }
 }
 
+std::int64_t NowNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 class WindowDevice final : public DeviceBackend {
 public:
     WindowDevice(const DeviceSettings& settings, std::optional<ScriptPlayer> script)
-        : mZoom(settings.zoom), mScript(std::move(script))
+        : mZoom(settings.zoom),
+          mFullScreen(settings.fullScreen),
+          mRealClock(settings.clock == ClockKind::Real),
+          mRecordPath(settings.recordPath),
+          mScript(std::move(script))
     {
     }
 
@@ -125,17 +142,29 @@ public:
         if (!OpenVideo(error)) return false;
         mVideo = true;
         if (mZoom == 0) mZoom = LargestZoomThatFits();
+        std::string description;
+        mPath = ChoosePresentPath(description);
+        std::fprintf(stderr, "nubilo: window: %s\n", description.c_str());
+        if (!mRecordPath.empty()) {
+            const GXDisplayProperties& props = DisplayProperties();
+            if (!mRecorder.Open(mRecordPath, props.cxWidth, props.cyHeight, error)) return false;
+        }
         return true;
     }
 
     void BeginPass() override
     {
         if (mScript) mScript->BeginPass();
+        mDeadline.Observe(FramesEnded(), NowNanoseconds());
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) Handle(event);
-        // Nothing to do this pass: give the processor back for at most a millisecond. The
-        // frame loop's clock is real time, so the steps keep their timing.
-        if (IsMessageQueueEmpty() && SDL_WaitEventTimeout(&event, 1) != 0) {
+        // Nothing to do this pass: wait for input until the next step is due. The frame loop
+        // itself never sleeps; on the virtual clock every pass has its step, so none waits.
+        if (!mRealClock || !IsMessageQueueEmpty()) return;
+        const std::int64_t wait = mDeadline.WaitFrom(NowNanoseconds());
+        if (wait <= 0) return;
+        const auto milliseconds = static_cast<int>((wait + 999'999) / 1'000'000);
+        if (SDL_WaitEventTimeout(&event, milliseconds) != 0) {
             Handle(event);
             while (SDL_PollEvent(&event) != 0) Handle(event);
         }
@@ -145,30 +174,47 @@ public:
     {
         CloseWindow();
         const GXDisplayProperties& props = DisplayProperties();
-        mWidth = static_cast<int>(props.cxWidth);
-        mHeight = static_cast<int>(props.cyHeight);
+        const int width = static_cast<int>(props.cxWidth);
+        const int height = static_cast<int>(props.cyHeight);
         const std::string name = Utf16ToUtf8(title);
-        mWindow = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mWidth * mZoom,
-                                   mHeight * mZoom, visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+        Uint32 flags = (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | SDL_WINDOW_RESIZABLE;
+        if (mFullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        mWindow = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * mZoom,
+                                   height * mZoom, flags);
         if (mWindow == nullptr) {
             std::fprintf(stderr, "nubilo: cannot create the window: %s\n", SDL_GetError());
             return;
         }
-        mRenderer = SDL_CreateRenderer(mWindow, -1, 0);
-        if (mRenderer == nullptr) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
-        if (mRenderer == nullptr) {
-            std::fprintf(stderr, "nubilo: cannot draw in the window: %s\n", SDL_GetError());
+        mPresenter = std::make_unique<WindowPresenter>(mPath, kMaxZoom);
+        std::string error;
+        if (!mPresenter->Attach(mWindow, error)) {
+            std::fprintf(stderr, "nubilo: cannot draw in the window: %s\n", error.c_str());
+            mPresenter.reset();
             return;
         }
-        // Only 16-bit rows of whole pixels can be shown as they are; the program draws nothing
-        // on other displays anyway.
-        const bool showable = props.cBPP == 16 && props.cbxPitch == 2 && props.cbyPitch > 0;
-        if (showable) {
-            const Uint32 format = (props.ffFormat & kfDirect565) != 0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
-            mTexture = SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING, mWidth, mHeight);
-        }
         mShowing = true;
-        Present();
+        mPresenter->Present(true);
+    }
+
+    void WindowIcon(HICON icon) override
+    {
+        const platform::IconResource* resource = platform::RegisteredIcon(icon);
+        if (mWindow == nullptr || resource == nullptr || resource->count == 0) return;
+        // The largest image: window managers scale down better than up.
+        const platform::IconImage* best = &resource->images[0];
+        for (std::size_t i = 1; i < resource->count; ++i)
+            if (resource->images[i].width > best->width) best = &resource->images[i];
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, best->width, best->height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface == nullptr) return;
+        for (int y = 0; y < best->height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < best->width; ++x) {
+                const std::uint8_t index = best->indices[static_cast<std::size_t>(y) * best->width + x];
+                row[x] = 0xFF000000u | (index < best->colours ? best->palette[index] : 0u);
+            }
+        }
+        SDL_SetWindowIcon(mWindow, surface);
+        SDL_FreeSurface(surface);
     }
 
     void WindowShown(bool visible) override
@@ -199,7 +245,7 @@ public:
 
     void FramePresented() override
     {
-        if (mShowing) Present();
+        if (mShowing && mPresenter) mPresenter->Present();
     }
 
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption) override
@@ -267,37 +313,65 @@ private:
         return zoom < 1 ? 1 : zoom;
     }
 
-    void Present()
-    {
-        if (mRenderer == nullptr) return;
-        if (mTexture != nullptr) {
-            const GXDisplayProperties& props = DisplayProperties();
-            SDL_UpdateTexture(mTexture, nullptr, FrameBufferBytes().data() + FrameBufferOrigin(), props.cbyPitch);
-        }
-        SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
-        SDL_RenderClear(mRenderer);
-        if (mTexture != nullptr) SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
-        SDL_RenderPresent(mRenderer);
-    }
-
     void CloseWindow()
     {
         mShowing = false;
-        if (mTexture != nullptr) SDL_DestroyTexture(mTexture);
-        if (mRenderer != nullptr) SDL_DestroyRenderer(mRenderer);
+        mPresenter.reset();
         if (mWindow != nullptr) SDL_DestroyWindow(mWindow);
-        mTexture = nullptr;
-        mRenderer = nullptr;
         mWindow = nullptr;
         mPenDown = false;
         mFocused = false;
     }
 
-    // Window pixels to display pixels; QueuePen clamps to the display.
+    void ToggleFullScreen()
+    {
+        if (mWindow == nullptr) return;
+        mFullScreen = (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN) == 0;
+        if (SDL_SetWindowFullscreen(mWindow, mFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            std::fprintf(stderr, "nubilo: cannot switch full screen: %s\n", SDL_GetError());
+        Relayout();
+    }
+
+    void Relayout()
+    {
+        if (!mPresenter) return;
+        mPresenter->Resized();
+        if (mShowing) mPresenter->Present(true);
+    }
+
+    // Window pixels to display pixels. A press or a move on the black border around the
+    // display is no pen; a release anywhere lifts the pen that is down.
     void Pen(UINT message, int x, int y)
     {
-        const auto toDisplay = [this](int v) { return v >= 0 ? v / mZoom : -1; };
-        QueuePen(message, toDisplay(x), toDisplay(y));
+        if (!mPresenter) return;
+        const ViewLayout& view = mPresenter->Layout();
+        int dx = 0;
+        int dy = 0;
+        if (message == WM_LBUTTONUP) {
+            WindowToDisplayUnclamped(view, x, y, dx, dy);
+            dx = std::clamp(dx, 0, std::max(view.width - 1, 0));
+            dy = std::clamp(dy, 0, std::max(view.height - 1, 0));
+        } else if (!WindowToDisplay(view, x, y, dx, dy)) {
+            return;
+        }
+        if (message == WM_LBUTTONDOWN) mPenDown = true;
+        if (message == WM_LBUTTONUP) mPenDown = false;
+        QueuePen(message, dx, dy);
+        mRecorder.Pen(message, dx, dy);
+    }
+
+    void Close()
+    {
+        QueueInput(WM_CLOSE, 0, 0);
+        mRecorder.Close();
+    }
+
+    void Activate(bool active)
+    {
+        if (mFocused == active) return;
+        mFocused = active;
+        QueueActivation(active);
+        mRecorder.Activation(active);
     }
 
     bool IsOurs(Uint32 windowId) const { return mWindow != nullptr && windowId == SDL_GetWindowID(mWindow); }
@@ -305,28 +379,22 @@ private:
     void Handle(const SDL_Event& event)
     {
         switch (event.type) {
-        case SDL_QUIT: QueueInput(WM_CLOSE, 0, 0); break;
+        case SDL_QUIT: Close(); break;
         case SDL_WINDOWEVENT:
             if (!IsOurs(event.window.windowID)) break;
             switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: QueueInput(WM_CLOSE, 0, 0); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                if (mFocused) break;
-                mFocused = true;
-                QueueActivation(true);
+            case SDL_WINDOWEVENT_CLOSE: Close(); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: Activate(true); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: Activate(false); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: Relayout(); break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (mPresenter) mPresenter->Present(true);
                 break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                if (!mFocused) break;
-                mFocused = false;
-                QueueActivation(false);
-                break;
-            case SDL_WINDOWEVENT_EXPOSED: Present(); break;
             default: break;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT || !IsOurs(event.button.windowID)) break;
-            mPenDown = true;
             Pen(WM_LBUTTONDOWN, event.button.x, event.button.y);
             break;
         case SDL_MOUSEMOTION:
@@ -336,44 +404,75 @@ private:
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button != SDL_BUTTON_LEFT || !mPenDown) break;
-            mPenDown = false;
             Pen(WM_LBUTTONUP, event.button.x, event.button.y);
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const bool down = event.type == SDL_KEYDOWN;
-            if (event.key.keysym.sym == SDLK_F12) {
-                // The capture key belongs to the device, not to the program.
-                if (down && event.key.repeat == 0) QueueDeviceAction([] { RequestCapture(nullptr); });
-                break;
-            }
-            const WORD key = VirtualKeyOf(event.key.keysym.sym);
-            if (key == 0) break;
-            if (down)
-                QueueKeyDown(key, ModifiersOf(event.key.keysym.mod), event.key.repeat != 0);
-            else
-                QueueKeyUp(key, ModifiersOf(event.key.keysym.mod));
-            break;
-        }
+        case SDL_KEYUP: HandleKey(event.key, event.type == SDL_KEYDOWN); break;
         default: break;
         }
     }
 
+    void HandleKey(const SDL_KeyboardEvent& key, bool down)
+    {
+        const SDL_Keycode sym = key.keysym.sym;
+        // The device's own keys, never the program's: F12 saves a capture, F11 and Alt+Enter
+        // switch full screen.
+        if (sym == SDLK_F12) {
+            if (down && key.repeat == 0) QueueDeviceAction([] { RequestCapture(nullptr); });
+            return;
+        }
+        const bool altEnter = (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0;
+        if (sym == SDLK_F11 || altEnter || (sym == SDLK_RETURN && !down && mReturnTaken)) {
+            if (down && key.repeat == 0) ToggleFullScreen();
+            mReturnTaken = altEnter && down;
+            return;
+        }
+        const WORD vk = VirtualKeyOf(sym);
+        if (vk == 0) return;
+        const KeyModifiers modifiers = ModifiersOf(key.keysym.mod);
+        if (down) {
+            QueueKeyDown(vk, modifiers, key.repeat != 0);
+            mRecorder.Key(vk, modifiers);
+        } else {
+            QueueKeyUp(vk, modifiers);
+        }
+    }
+
     int mZoom = 1;
+    bool mFullScreen = false;
+    bool mRealClock = true;
+    std::string mRecordPath;
     std::optional<ScriptPlayer> mScript;
     bool mVideo = false;
+    PresentPath mPath = PresentPath::Surface;
     SDL_Window* mWindow = nullptr;
-    SDL_Renderer* mRenderer = nullptr;
-    SDL_Texture* mTexture = nullptr;
-    int mWidth = 0;
-    int mHeight = 0;
+    std::unique_ptr<WindowPresenter> mPresenter;
+    StepDeadline mDeadline;
+    InputRecorder mRecorder;
     bool mShowing = false;  // frames go to the window from its creation to its destruction
     bool mPenDown = false;
     bool mFocused = false;
+    bool mReturnTaken = false;  // the Return of an Alt+Enter: its release is ours too
     bool mToldNoDialogs = false;
 };
 
 }  // namespace
+
+bool DesktopSize(std::uint32_t& width, std::uint32_t& height, std::string& error)
+{
+    if (!OpenVideo(error)) return false;
+    SDL_DisplayMode mode{};
+    const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
+    if (known) {
+        width = static_cast<std::uint32_t>(mode.w);
+        height = static_cast<std::uint32_t>(mode.h);
+    } else {
+        error = std::string("the desktop's size is unknown: ") + SDL_GetError();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return known;
+}
 
 bool CanOpenWindowDevice()
 {

@@ -15,6 +15,9 @@ namespace nubilo::device {
 // True when SDL can open a video driver here (a display server answers).
 bool CanOpenWindowDevice();
 
+// The size of the first monitor's desktop, for NUBILO_SCREEN=desktop; false with a reason.
+bool DesktopSize(std::uint32_t& width, std::uint32_t& height, std::string& error);
+
 // Opens the video system; the window comes with CreateWindowExW. A script, when given, is
 // played as on the headless device. nullptr with a reason when no window can be opened.
 std::unique_ptr<platform::DeviceBackend> OpenWindowDevice(const DeviceSettings& settings, std::optional<ScriptPlayer> script,

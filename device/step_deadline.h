@@ -1,0 +1,34 @@
+// When the frame loop's next step is due, seen from the device: steps fall on a grid of the step
+// length that starts at the first step seen and moves on by one step for every step the loop
+// runs (FramesEnded). A loop that runs behind finds its grid in the past and is never made to
+// wait; one that keeps up is woken when its next step is due, not before.
+#pragma once
+
+#include <cstdint>
+
+namespace nubilo::device {
+
+class StepDeadline {
+public:
+    // 136/4096 s, the program's step, in nanoseconds of the real clock.
+    static constexpr std::int64_t kStepNanoseconds = 33'203'125;
+
+    // At the start of a pass: the steps run so far and the real clock.
+    void Observe(std::uint64_t steps, std::int64_t now)
+    {
+        if (steps == mSteps) return;
+        mDue = mStarted ? mDue + static_cast<std::int64_t>(steps - mSteps) * kStepNanoseconds : now + kStepNanoseconds;
+        mStarted = true;
+        mSteps = steps;
+    }
+
+    // Nanoseconds from now until the next step is due; 0 when it is due or no step was seen yet.
+    std::int64_t WaitFrom(std::int64_t now) const { return !mStarted || mDue <= now ? 0 : mDue - now; }
+
+private:
+    bool mStarted = false;
+    std::uint64_t mSteps = 0;
+    std::int64_t mDue = 0;
+};
+
+}  // namespace nubilo::device

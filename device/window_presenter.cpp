@@ -1,0 +1,207 @@
+#include "device/window_presenter.h"
+
+#include "platform/device_backend.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace nubilo::device {
+
+using platform::DisplayProperties;
+using platform::FrameBufferBytes;
+using platform::FrameBufferOrigin;
+
+namespace {
+
+// Mesa's and others' rasterisers that run on the processor while calling themselves OpenGL.
+bool IsSoftwareRasteriser(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software", "lavapipe"})
+        if (name.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// The OpenGL renderer string of the current context, empty when there is none.
+std::string GlRendererName()
+{
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return "";
+    const unsigned char* text = getString(0x1F01);  // GL_RENDERER
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+}  // namespace
+
+PresentPath ChoosePresentPath(std::string& description)
+{
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (asked != nullptr && asked[0] != 0) {
+        description = std::string("presenting through SDL's renderer (SDL_RENDER_DRIVER=") + asked + ")";
+        return PresentPath::Renderer;
+    }
+    // A hidden window of one pixel shows what SDL would render with.
+    SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer = probe != nullptr ? SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    PresentPath path = PresentPath::Surface;
+    if (renderer == nullptr) {
+        description = std::string("presenting through the window surface (no hardware renderer: ") + SDL_GetError() + ")";
+    } else {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer, &info);
+        const std::string name = info.name != nullptr ? info.name : "?";
+        const std::string gl = name.rfind("opengl", 0) == 0 ? GlRendererName() : "";
+        if (!gl.empty() && IsSoftwareRasteriser(gl)) {
+            description = "presenting through the window surface (SDL's " + name + " renderer runs on " + gl +
+                          ", in software)";
+        } else {
+            path = PresentPath::Renderer;
+            description = "presenting through SDL's " + name + " renderer" + (gl.empty() ? "" : " on " + gl);
+        }
+        SDL_DestroyRenderer(renderer);
+    }
+    if (probe != nullptr) SDL_DestroyWindow(probe);
+    return path;
+}
+
+bool WindowPresenter::Attach(SDL_Window* window, std::string& error)
+{
+    Detach();
+    mWindow = window;
+    const GXDisplayProperties& props = DisplayProperties();
+    // Only 16-bit RGB565 rows of whole pixels can be shown; the program draws nothing on other
+    // displays anyway, and the window stays black.
+    mShowable = props.cBPP == 16 && props.cbxPitch == 2 && props.cbyPitch > 0 && (props.ffFormat & kfDirect565) != 0;
+    const int width = static_cast<int>(props.cxWidth);
+    const int height = static_cast<int>(props.cyHeight);
+    if (mPath == PresentPath::Renderer) {
+        mRenderer = SDL_CreateRenderer(window, -1, 0);
+        if (mRenderer == nullptr) mRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (mRenderer == nullptr) {
+            error = SDL_GetError();
+            return false;
+        }
+        if (mShowable)
+            mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+    } else {
+        // SDL would otherwise put the window surface on a texture of an OpenGL renderer, the
+        // very cost this path avoids.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (mShowable) {
+            auto* pixels = const_cast<std::uint8_t*>(FrameBufferBytes().data() + FrameBufferOrigin());
+            mSource = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 16, props.cbyPitch,
+                                                         SDL_PIXELFORMAT_RGB565);
+        }
+    }
+    Resized();
+    return true;
+}
+
+void WindowPresenter::Detach()
+{
+    if (mTexture != nullptr) SDL_DestroyTexture(mTexture);
+    if (mRenderer != nullptr) SDL_DestroyRenderer(mRenderer);
+    if (mSource != nullptr) SDL_FreeSurface(mSource);
+    mTexture = nullptr;
+    mRenderer = nullptr;
+    mSource = nullptr;
+    mSurface = nullptr;
+    mWindow = nullptr;
+}
+
+void WindowPresenter::Place(int areaWidth, int areaHeight)
+{
+    const GXDisplayProperties& props = DisplayProperties();
+    mScaler.SetLayout(
+        FitView(static_cast<int>(props.cxWidth), static_cast<int>(props.cyHeight), areaWidth, areaHeight, mMaxZoom));
+}
+
+void WindowPresenter::Resized()
+{
+    if (mWindow == nullptr) return;
+    mSurface = nullptr;  // SDL makes a new one for the new size
+    mSendWhole = true;
+    int w = 0;
+    int h = 0;
+    if (mRenderer != nullptr)
+        SDL_GetRendererOutputSize(mRenderer, &w, &h);
+    else
+        SDL_GetWindowSize(mWindow, &w, &h);
+    Place(w, h);
+}
+
+bool WindowPresenter::SurfaceReady()
+{
+    if (mSurface != nullptr) return true;
+    mSurface = SDL_GetWindowSurface(mWindow);
+    if (mSurface == nullptr) return false;
+    Place(mSurface->w, mSurface->h);
+    const SDL_PixelFormat* f = mSurface->format;
+    mTarget = PixelTarget{};
+    mTarget.pixels = mSurface->pixels;
+    mTarget.pitch = mSurface->pitch;
+    mTarget.width = mSurface->w;
+    mTarget.height = mSurface->h;
+    mTarget.bytesPerPixel = f->BytesPerPixel;
+    mDirectDraw = false;
+    if (f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0) {
+        mTarget.redShift = f->Rshift;
+        mTarget.greenShift = f->Gshift;
+        mTarget.blueShift = f->Bshift;
+        mTarget.alphaMask = f->Amask;
+        mDirectDraw = true;
+    } else if (f->format == SDL_PIXELFORMAT_RGB565) {
+        mDirectDraw = true;
+    }
+    mSendWhole = true;
+    return true;
+}
+
+void WindowPresenter::Present(bool whole)
+{
+    if (mWindow == nullptr) return;
+    const GXDisplayProperties& props = DisplayProperties();
+    const auto* frame = reinterpret_cast<const std::uint16_t*>(FrameBufferBytes().data() + FrameBufferOrigin());
+    const ViewLayout& view = mScaler.Layout();
+    if (mRenderer != nullptr) {
+        if (mTexture != nullptr) SDL_UpdateTexture(mTexture, nullptr, frame, props.cbyPitch);
+        SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(mRenderer);
+        const SDL_Rect to{view.x, view.y, view.width * view.zoom, view.height * view.zoom};
+        if (mTexture != nullptr) SDL_RenderCopy(mRenderer, mTexture, nullptr, &to);
+        SDL_RenderPresent(mRenderer);
+        return;
+    }
+    if (!SurfaceReady()) return;
+    if (whole) mSendWhole = true;
+    if (SDL_MUSTLOCK(mSurface) && SDL_LockSurface(mSurface) != 0) return;
+    mTarget.pixels = mSurface->pixels;
+    if (mSendWhole) {
+        if (mDirectDraw)
+            FrameScaler::Clear(mTarget);
+        else
+            SDL_FillRect(mSurface, nullptr, SDL_MapRGB(mSurface->format, 0, 0, 0));
+    }
+    if (mShowable) {
+        if (mDirectDraw) {
+            mScaler.Draw(frame, props.cbyPitch, mTarget);
+        } else if (mSource != nullptr) {
+            SDL_Rect to{view.x, view.y, view.width * view.zoom, view.height * view.zoom};
+            SDL_BlitScaled(mSource, nullptr, mSurface, &to);
+        }
+    }
+    if (SDL_MUSTLOCK(mSurface)) SDL_UnlockSurface(mSurface);
+    if (mSendWhole) {
+        SDL_UpdateWindowSurface(mWindow);
+        mSendWhole = false;
+        return;
+    }
+    // Only the display's part changes; the black border is already there.
+    const FrameScaler::Rect r = mScaler.Covered(mTarget);
+    const SDL_Rect rect{r.x, r.y, r.width, r.height};
+    if (rect.w > 0 && rect.h > 0) SDL_UpdateWindowSurfaceRects(mWindow, &rect, 1);
+}
+
+}  // namespace nubilo::device

@@ -1,0 +1,58 @@
+// Shows the frame buffer in an SDL window through the cheapest path that reaches the screen: a
+// hardware renderer where there is one; else the window surface, the frame scaled by our own
+// code and sent with SDL_UpdateWindowSurface (no texture upload to a software rasteriser). The
+// display sits at the largest whole zoom that fits the window, centred on black.
+#pragma once
+
+#include "device/window_view.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace nubilo::device {
+
+enum class PresentPath { Surface, Renderer };
+
+// Decided once, when the device opens: the renderer when SDL_RENDER_DRIVER names one or SDL
+// has an accelerated renderer that is not a software rasteriser in disguise (Mesa's llvmpipe
+// behind OpenGL). description says which path and why, for the log.
+PresentPath ChoosePresentPath(std::string& description);
+
+class WindowPresenter {
+public:
+    explicit WindowPresenter(PresentPath path, int maxZoom) : mPath(path), mMaxZoom(maxZoom) {}
+    ~WindowPresenter() { Detach(); }
+    WindowPresenter(const WindowPresenter&) = delete;
+    WindowPresenter& operator=(const WindowPresenter&) = delete;
+
+    // Starts drawing into the window; false with SDL's reason.
+    bool Attach(SDL_Window* window, std::string& error);
+    void Detach();
+
+    // The window's size changed (resized, full screen): place the display again.
+    void Resized();
+    // Shows the frame buffer as it is. whole: the window lost its pixels (exposed), send all.
+    void Present(bool whole = false);
+
+    const ViewLayout& Layout() const { return mScaler.Layout(); }
+
+private:
+    void Place(int areaWidth, int areaHeight);
+    bool SurfaceReady();
+
+    PresentPath mPath;
+    int mMaxZoom;
+    SDL_Window* mWindow = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
+    SDL_Texture* mTexture = nullptr;
+    SDL_Surface* mSurface = nullptr;  // the window's, valid until the window's size changes
+    SDL_Surface* mSource = nullptr;   // the frame buffer as a surface, for formats we do not draw
+    PixelTarget mTarget;
+    bool mDirectDraw = false;  // the surface's format is one FrameScaler draws
+    bool mSendWhole = true;
+    bool mShowable = false;    // the display is packed RGB565, which the window can show
+    FrameScaler mScaler;
+};
+
+}  // namespace nubilo::device
