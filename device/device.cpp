@@ -49,8 +49,9 @@ bool StartDevice(const DeviceSettings& settings, std::string& error)
             // The display is as large as the desktop (divided by N), known once SDL looks.
             std::uint32_t width = 0;
             std::uint32_t height = 0;
-            if (!DesktopSize(width, height, error)) error = "NUBILO_DEVICE=window: " + error;
-            if (!error.empty() || !ResizeDisplay(resolved, width, height, error)) {
+            const bool sized = DesktopSize(width, height, error);
+            if (!sized) error = "NUBILO_DEVICE=window: " + error;
+            if (!sized || !ResizeDisplay(resolved, width, height, error)) {
                 SetCounterSource(nullptr);
                 return false;
             }

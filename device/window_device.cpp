@@ -3,6 +3,7 @@
 #include "device/capture_request.h"
 #include "device/input_recorder.h"
 #include "device/step_deadline.h"
+#include "device/window_manager.h"
 #include "device/window_presenter.h"
 #include "platform/resources.h"
 #include "platform/wide_text.h"
@@ -177,8 +178,7 @@ public:
         const int width = static_cast<int>(props.cxWidth);
         const int height = static_cast<int>(props.cyHeight);
         const std::string name = Utf16ToUtf8(title);
-        Uint32 flags = (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | SDL_WINDOW_RESIZABLE;
-        if (mFullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        const Uint32 flags = (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | SDL_WINDOW_RESIZABLE;
         mWindow = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * mZoom,
                                    height * mZoom, flags);
         if (mWindow == nullptr) {
@@ -193,6 +193,10 @@ public:
             return;
         }
         mShowing = true;
+        if (mFullScreen) {
+            mFullScreen = false;
+            EnterFullScreen();
+        }
         mPresenter->Present(true);
     }
 
@@ -325,10 +329,49 @@ private:
 
     void ToggleFullScreen()
     {
-        if (mWindow == nullptr) return;
-        mFullScreen = (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN) == 0;
-        if (SDL_SetWindowFullscreen(mWindow, mFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-            std::fprintf(stderr, "nubilo: cannot switch full screen: %s\n", SDL_GetError());
+        if (mFullScreen)
+            LeaveFullScreen();
+        else
+            EnterFullScreen();
+    }
+
+    // Full screen on the desktop: the window manager's, or with none running, the window made
+    // to cover the monitor it is on.
+    void EnterFullScreen()
+    {
+        if (mWindow == nullptr || mFullScreen) return;
+        mFullScreen = true;
+        if (HasWindowManager(mWindow)) {
+            if (SDL_SetWindowFullscreen(mWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+                std::fprintf(stderr, "nubilo: cannot switch to full screen: %s\n", SDL_GetError());
+        } else {
+            SDL_GetWindowPosition(mWindow, &mWindowed.x, &mWindowed.y);
+            SDL_GetWindowSize(mWindow, &mWindowed.w, &mWindowed.h);
+            SDL_Rect bounds{};
+            const int index = SDL_GetWindowDisplayIndex(mWindow);
+            if (SDL_GetDisplayBounds(index >= 0 ? index : 0, &bounds) == 0) {
+                SDL_SetWindowBordered(mWindow, SDL_FALSE);
+                SDL_SetWindowPosition(mWindow, bounds.x, bounds.y);
+                SDL_SetWindowSize(mWindow, bounds.w, bounds.h);
+                SDL_RaiseWindow(mWindow);
+                mCovering = true;
+            }
+        }
+        Relayout();
+    }
+
+    void LeaveFullScreen()
+    {
+        if (mWindow == nullptr || !mFullScreen) return;
+        mFullScreen = false;
+        if (mCovering) {
+            SDL_SetWindowSize(mWindow, mWindowed.w, mWindowed.h);
+            SDL_SetWindowPosition(mWindow, mWindowed.x, mWindowed.y);
+            SDL_SetWindowBordered(mWindow, SDL_TRUE);
+            mCovering = false;
+        } else if (SDL_SetWindowFullscreen(mWindow, 0) != 0) {
+            std::fprintf(stderr, "nubilo: cannot leave full screen: %s\n", SDL_GetError());
+        }
         Relayout();
     }
 
@@ -452,6 +495,8 @@ private:
     bool mShowing = false;  // frames go to the window from its creation to its destruction
     bool mPenDown = false;
     bool mFocused = false;
+    bool mCovering = false;  // full screen without a window manager: the window covers the monitor
+    SDL_Rect mWindowed{};    // where the window was before that
     bool mReturnTaken = false;  // the Return of an Alt+Enter: its release is ours too
     bool mToldNoDialogs = false;
 };
