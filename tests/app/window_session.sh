@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Drives a recorded window session on a virtual X server (1024x768, no window manager):
+#   fullscreen: starts in full screen (NUBILO_FULLSCREEN=1), taps the black border, draws a
+#               stroke, leaves full screen with F11, taps, goes back with Alt+Enter, Ctrl+Q;
+#   resize:     a zoom-1 window resized to 500x700, a tap on its border and one on the display,
+#               Ctrl+Q.
+# The program records to WORK/session.txt and saves WORK/window.png; the window's geometry
+# after each step goes to WORK/geometry.txt. Usage: window_session.sh MODE NUBILO WORK
+# Exits 77 when no virtual X server is available.
+set -euo pipefail
+mode=$1
+exe=$2
+work=$3
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null || exit 77
+
+cd "$work"
+export NUBILO_DEVICE=window NUBILO_SCREENSHOT="$work/window.png" NUBILO_RECORD="$work/session.txt" XDG_RUNTIME_DIR="$work"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_ZOOM NUBILO_FULLSCREEN
+case "$mode" in
+  fullscreen) export NUBILO_FULLSCREEN=1 ;;
+  resize) export NUBILO_ZOOM=1 ;;
+  *) echo "window_session: unknown mode $mode" >&2; exit 2 ;;
+esac
+
+timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -eu
+  mode=$2
+  "$0" >"$1/output.txt" 2>&1 &
+  pid=$!
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1)
+  geometry() {
+    sleep 0.5
+    xwininfo -id "$win" | sed -n "s/^ *Absolute upper-left X: *//p; s/^ *Absolute upper-left Y: *//p; s/^ *Width: *//p; s/^ *Height: *//p" |
+      tr "\n" " " >>"$1/geometry.txt"
+    echo >>"$1/geometry.txt"
+  }
+  tap() { xdotool mousemove --window "$win" "$1" "$2" mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.3; }
+  sleep 1
+  geometry "$1"
+  if [ "$mode" = fullscreen ]; then
+    # Full screen at zoom 2: the display at (272, 64), 480x640. The top-right corner of the
+    # screen is border; clamped to the display it would be the exit button.
+    tap 1020 5
+    xdotool mousemove --window "$win" 372 264 mousedown 1
+    for i in 1 2 3 4 5; do xdotool mousemove --window "$win" $((372 + i * 20)) $((264 + i * 10)); sleep 0.05; done
+    xdotool mouseup 1
+    sleep 0.5
+    xdotool key F11
+    geometry "$1"
+    tap 100 400
+    xdotool key alt+Return
+    geometry "$1"
+    tap 280 70
+  else
+    xdotool windowsize "$win" 500 700
+    geometry "$1"
+    tap 5 5
+    tap 211 331
+  fi
+  # No window manager runs: keys go to the window under the pointer.
+  xdotool mousemove --window "$win" 300 300 key ctrl+q
+  # The about box: press its OK button (centred under the text) with the mouse.
+  about=""
+  for i in $(seq 1 100); do
+    about=$(xwininfo -root -tree | sed -n "s/^ *\(0x[0-9a-f]*\) \"Nubilo ver .*/\1/p" | head -n 1)
+    [ -n "$about" ] && break
+    sleep 0.1
+  done
+  [ -n "$about" ] || { echo "window_session: no about box" >&2; kill $pid; exit 1; }
+  sleep 0.5
+  width=$(xwininfo -id "$about" | sed -n "s/^ *Width: //p")
+  height=$(xwininfo -id "$about" | sed -n "s/^ *Height: //p")
+  for y in $(seq $((height / 2)) 5 $((height - 5))); do
+    kill -0 $pid 2>/dev/null || break
+    xdotool mousemove --window "$about" $((width / 2)) "$y" click 1 2>/dev/null || true
+    sleep 0.3
+  done
+  for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $pid 2>/dev/null; then
+    echo "window_session: program still running after the about box" >&2
+    kill -KILL $pid; exit 1
+  fi
+  wait $pid
+' "$exe" "$work" "$mode"
