@@ -26,7 +26,7 @@ add_compile_options(-msimd128)
 
 # A folder's library as in the native build, less the files that need the desktop's libraries
 # (SDL, libpng) or its processes; extra sources join it.
-set(nubilo_web_desktop_only window_device.cpp png_encode.cpp device.cpp main.cpp)
+set(nubilo_web_desktop_only window_device.cpp window_presenter.cpp window_manager.cpp png_encode.cpp device.cpp main.cpp)
 function(nubilo_web_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
