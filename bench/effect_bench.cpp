@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -100,8 +101,9 @@ private:
 
 std::size_t FieldBytes() { return static_cast<std::size_t>(gHeatEffect.mCellCount) * sizeof(Fixed12); }
 
-// Update with the plain filter: what the step costs without the fast kernel.
-void PlainUpdate(Fixed12 step)
+// Update with the plain filter: what the step costs without the fast kernel; with mapToo also
+// the plain mapping into the image, the work the fused step does.
+void PlainUpdate(Fixed12 step, bool mapToo)
 {
     cHeatEffect& e = gHeatEffect;
     e.mTotalTime = WrapAdd(e.mTotalTime, step);
@@ -109,6 +111,7 @@ void PlainUpdate(Fixed12 step)
     Fixed12* dst = e.mHeat[1 - e.mCurrentBuffer];
     gParticleSystem.Update(src);
     reference::FilterHeatField(src, dst, e.mGridWidth, e.mGridHeight);
+    if (mapToo) reference::MapHeatToColour(dst, e.mGridWidth, e.mGridHeight, e.mPalette, e.mColourImage);
     e.mCurrentBuffer = 1 - e.mCurrentBuffer;
 }
 
@@ -168,6 +171,21 @@ void Render(benchmark::State& state, Size size)
     for (auto _ : state) benchmark::DoNotOptimize(kPlain ? PlainRender() : gHeatEffect.Render());
 }
 
+// Render as the frame loop runs it, after a fused step: only Render is timed.
+void RenderAfterStep(benchmark::State& state, Size size)
+{
+    Stage& stage = Stage::Get();
+    stage.Use(size);
+    stage.ResetField();
+    for (auto _ : state) {
+        gHeatEffect.Update(kFrameStep);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(gHeatEffect.Render());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+    }
+}
+
 template <bool kPlain>
 void Update(benchmark::State& state, Size size)
 {
@@ -176,7 +194,7 @@ void Update(benchmark::State& state, Size size)
     stage.ResetField();
     for (auto _ : state) {
         if constexpr (kPlain) {
-            PlainUpdate(kFrameStep);
+            PlainUpdate(kFrameStep, true);
         } else {
             gHeatEffect.Update(kFrameStep);
         }
@@ -193,7 +211,7 @@ void Frame(benchmark::State& state, Size size, StoreChoice stores)
     nubilo::effect::ChooseStores(stores);
     for (auto _ : state) {
         if constexpr (kPlain) {
-            PlainUpdate(kFrameStep);
+            PlainUpdate(kFrameStep, false);
             benchmark::DoNotOptimize(PlainRender());
         } else {
             gHeatEffect.Update(kFrameStep);
@@ -237,7 +255,7 @@ private:
 void PrintTable(const Collector& results)
 {
     std::printf("%-13s %-10s %11s %9s %11s %9s\n", "case", "size", "time (us)", "x memcpy", "plain (us)", "speed-up");
-    const char* cases[] = {"Filter", "Render", "Update", "Frame", "FrameOrdinary", "FrameStreamed"};
+    const char* cases[] = {"Filter", "RenderPass", "Render", "Update", "Frame", "FrameOrdinary", "FrameStreamed"};
     for (const Size& size : kSizes) {
         char sizeName[32];
         std::snprintf(sizeName, sizeof sizeName, "%ux%u", size.width, size.height);
@@ -245,8 +263,12 @@ void PrintTable(const Collector& results)
         std::printf("%-13s %-10s %11.1f %9s\n", "memcpy", sizeName, copy * 1e6, "1.00");
         for (const char* name : cases) {
             const double fast = results.Seconds(CaseName(name, size));
-            const std::string base = std::strncmp(name, "Frame", 5) == 0 ? "Frame" : name;
-            const double plain = results.Seconds(CaseName((base + "Plain").c_str(), size));
+            // Render after a fused step only draws the button: no plain version does that alone.
+            const std::string base = std::strncmp(name, "Frame", 5) == 0 ? "Frame"
+                                     : std::strcmp(name, "RenderPass") == 0 ? "Render"
+                                                                            : name;
+            const double plain =
+                std::strcmp(name, "Render") == 0 ? 0.0 : results.Seconds(CaseName((base + "Plain").c_str(), size));
             if (fast <= 0.0) continue;
             if (plain <= 0.0) {
                 std::printf("%-13s %-10s %11.1f %9.2f\n", name, sizeName, fast * 1e6, copy > 0.0 ? fast / copy : 0.0);
@@ -258,8 +280,10 @@ void PrintTable(const Collector& results)
     }
     std::printf("x memcpy: time / memcpy of one field buffer (4 bytes a cell) of the same size.\n"
                 "speed-up: the plain version's time / this time. Fastest of the repetitions.\n"
-                "Update and Frame run the fused step; Render is the separate mapping pass (as after a\n"
-                "suspended display); FrameOrdinary and FrameStreamed force the filter's stores.\n");
+                "Update is the fused step (filter, particles and the colour mapping); Render is Render\n"
+                "after it (the exit button); RenderPass is Render with no step before it, which maps\n"
+                "the field itself, as after a suspended display; Frame is Update + Render, with the\n"
+                "stores the start-up measurement chose, FrameOrdinary and FrameStreamed with each kind.\n");
 }
 
 // The CPU as /proc/cpuinfo names it: model name, family and model of the first processor.
@@ -301,7 +325,9 @@ void RegisterCases()
         benchmark::RegisterBenchmark(CaseName("FilterPlain", size).c_str(), Filter<true>, size);
         benchmark::RegisterBenchmark(CaseName("Filter", size).c_str(), Filter<false>, size);
         benchmark::RegisterBenchmark(CaseName("RenderPlain", size).c_str(), Render<true>, size);
-        benchmark::RegisterBenchmark(CaseName("Render", size).c_str(), Render<false>, size);
+        benchmark::RegisterBenchmark(CaseName("RenderPass", size).c_str(), Render<false>, size);
+        // A fixed count: the untimed step would otherwise run until Render alone fills the minimum time.
+        benchmark::RegisterBenchmark(CaseName("Render", size).c_str(), RenderAfterStep, size)->UseManualTime()->Iterations(300);
         benchmark::RegisterBenchmark(CaseName("UpdatePlain", size).c_str(), Update<true>, size);
         benchmark::RegisterBenchmark(CaseName("Update", size).c_str(), Update<false>, size);
         benchmark::RegisterBenchmark(CaseName("FramePlain", size).c_str(), Frame<true>, size, StoreChoice::Measured);

@@ -107,16 +107,25 @@ NUBILO_AVX2 __m256i Indices(const Fixed12* in, __m256i& any)
     return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
 }
 
-NUBILO_AVX2 void Store(RGB565* out, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v); }
+template <bool kStreamed>
+NUBILO_AVX2 void Store(RGB565* out, __m256i v)
+{
+    if constexpr (kStreamed)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), v);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+}
 
+// 32 pixels: with kStreamed one whole cache line, which out must start.
+template <bool kStreamed>
 NUBILO_AVX2 void StoreGroup(RGB565* out, __m256i first, __m256i second)
 {
-    Store(out, first);
-    Store(out + 16, second);
+    Store<kStreamed>(out, first);
+    Store<kStreamed>(out + 16, second);
 }
 
 // N groups of 32 pixels; each table block is loaded once for all N.
-template <int N>
+template <int N, bool kStreamed = false>
 NUBILO_AVX2 void MapGroups(const Fixed12* in, const ShuffleTables& t, RGB565* out)
 {
     __m256i index[N];
@@ -131,7 +140,7 @@ NUBILO_AVX2 void MapGroups(const Fixed12* in, const ShuffleTables& t, RGB565* ou
     }
     if (_mm256_testz_si256(any, any)) {  // every index 0
         const __m256i cold = _mm256_set1_epi16(static_cast<short>(t.coldPixel));
-        for (int j = 0; j < N; ++j) StoreGroup(out + 32 * j, cold, cold);
+        for (int j = 0; j < N; ++j) StoreGroup<kStreamed>(out + 32 * j, cold, cold);
         return;
     }
     for (int j = 0; j < N; ++j) {
@@ -155,7 +164,8 @@ NUBILO_AVX2 void MapGroups(const Fixed12* in, const ShuffleTables& t, RGB565* ou
         // Index 255, the only one with bit 7 set, is heat above 1.0.
         low[j] = _mm256_blendv_epi8(low[j], t.hotLow, index[j]);
         high[j] = _mm256_blendv_epi8(high[j], t.hotHigh, index[j]);
-        StoreGroup(out + 32 * j, _mm256_unpacklo_epi8(low[j], high[j]), _mm256_unpackhi_epi8(low[j], high[j]));
+        StoreGroup<kStreamed>(out + 32 * j, _mm256_unpacklo_epi8(low[j], high[j]),
+                              _mm256_unpackhi_epi8(low[j], high[j]));
     }
 }
 
@@ -168,6 +178,26 @@ __attribute__((target("avx2"))) void MapRowAvx2(const Fixed12* in, std::size_t w
     for (; x + 64 <= w; x += 64) MapGroups<2>(in + x, t, out + x);
     for (; x + 32 <= w; x += 32) MapGroups<1>(in + x, t, out + x);
     if (x < w) MapGroups<1>(in + w - 32, t, out + w - 32);  // overlaps the group before
+}
+
+// The same with whole cache lines streamed; the partial lines at both ends take the portable
+// kernel, so that no line is written both ways. At least 32 cells.
+__attribute__((target("avx2"))) void MapRowAvx2Streamed(const Fixed12* in, std::size_t w,
+                                                        const std::uint8_t (*tables)[32], const RGB565* palette,
+                                                        RGB565* out)
+{
+    const auto base = reinterpret_cast<std::uintptr_t>(out);
+    std::size_t first = 0;
+    while (first < w && ((base + first * sizeof(RGB565)) & 63u) != 0) ++first;
+    if ((base & 1u) != 0 || first + 32 > w) {
+        MapRowAvx2(in, w, tables, out);
+        return;
+    }
+    const auto& t = *reinterpret_cast<const ShuffleTables*>(tables);
+    MapRowPortable(in, first, palette, out);
+    std::size_t x = first;
+    for (; x + 32 <= w; x += 32) MapGroups<1, true>(in + x, t, out + x);
+    MapRowPortable(in + x, w - x, palette, out + x);
 }
 
 #endif
@@ -184,13 +214,18 @@ ColourMapper::ColourMapper(const RGB565* palette) : mPalette(palette), mVector(f
 #endif
 }
 
-void ColourMapper::MapRow(const Fixed12* cells, std::size_t count, RGB565* out) const
+void ColourMapper::MapRow(const Fixed12* cells, std::size_t count, RGB565* out, bool streamed) const
 {
 #ifdef NUBILO_MAPPING_AVX2
     if (mVector && count >= 32) {
-        MapRowAvx2(cells, count, mTables, out);
+        if (streamed)
+            MapRowAvx2Streamed(cells, count, mTables, mPalette, out);
+        else
+            MapRowAvx2(cells, count, mTables, out);
         return;
     }
+#else
+    static_cast<void>(streamed);
 #endif
     MapRowPortable(cells, count, mPalette, out);
 }

@@ -15,10 +15,10 @@ struct Rows {
     std::size_t width;  // display pixels a row
 };
 
-void MapFinishedRow(void* context, const Fixed12* cells, std::uint32_t row)
+void MapFinishedRow(void* context, const Fixed12* cells, std::uint32_t row, bool streamed)
 {
     const auto& rows = *static_cast<const Rows*>(context);
-    rows.mapper->MapRow(cells + 1, rows.width, rows.image + (row - 1) * rows.width);
+    rows.mapper->MapRow(cells + 1, rows.width, rows.image + (row - 1) * rows.width, streamed);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "effect/colour_mapping.h"
 #include "effect/fused_step.h"
 #include "effect/heat_field_filter.h"
-#include "effect/kernel_choice.h"
 #include "effect/store_calibration.h"
 #include "platform/display_device.h"
 #include "platform/display_support.h"

@@ -31,9 +31,9 @@ constexpr std::size_t kMinVectorWidth = 10;
 // Narrower rows have too few whole cache lines to stream.
 constexpr std::size_t kMinStreamWidth = 64;
 
-void Finished(const FinishedRowSink* sink, const Fixed12* cells, std::size_t row)
+void Finished(const FinishedRowSink* sink, const Fixed12* cells, std::size_t row, bool streamed = false)
 {
-    if (sink != nullptr) sink->finished(sink->context, cells, static_cast<std::uint32_t>(row));
+    if (sink != nullptr) sink->finished(sink->context, cells, static_cast<std::uint32_t>(row), streamed);
 }
 
 NUBILO_ALWAYS_INLINE void HorizontalPass(const std::uint32_t* __restrict sums, Fixed12* __restrict out,
@@ -241,9 +241,9 @@ __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed1
             Fixed12* row = scratch + (r & 1) * w;
             Row(src + (r - 1) * w, row, w);
             StreamCopy(row, dst + r * w, w);
-            if (r > 1) Finished(sink, scratch + ((r - 1) & 1) * w, r - 1);
+            if (r > 1) Finished(sink, scratch + ((r - 1) & 1) * w, r - 1, true);
         }
-        if (sink != nullptr && h >= 3) Finished(sink, scratch + ((h - 2) & 1) * w, h - 2);
+        if (sink != nullptr && h >= 3) Finished(sink, scratch + ((h - 2) & 1) * w, h - 2, true);
         _mm_sfence();  // streamed stores are weakly ordered: finish them before the field is read
         return;
     }
