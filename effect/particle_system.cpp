@@ -12,6 +12,8 @@ using nubilo::effect::WrapNeg;
 using nubilo::effect::WrapShl;
 using nubilo::effect::WrapSub;
 
+namespace nubilo::effect {
+
 std::int32_t ScaleDraw(std::int32_t r, std::int64_t n)
 {
     if (n <= 0) return 0;
@@ -20,6 +22,11 @@ std::int32_t ScaleDraw(std::int32_t r, std::int64_t n)
 }
 
 std::int32_t DrawBounded(std::int64_t n) { return ScaleDraw(nubilo::platform::CrtRand(), n); }
+
+}  // namespace nubilo::effect
+
+using nubilo::effect::DrawBounded;
+using nubilo::effect::kMaxDrawBound;
 
 void cParticleSystem::SetBounds(std::int32_t width, std::int32_t height)
 {

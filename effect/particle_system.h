@@ -12,8 +12,12 @@ inline constexpr Fixed12 kSpeedDamping = 3932;       // about 0.96; used as 3932
 inline constexpr Fixed12 kMaxSpeedSquared = 16384;   // damping applies above 2 cells per step
 inline constexpr Fixed12 kParticleHeat = 40960;      // 10.0
 
+namespace nubilo::effect {
+
 // Bounds of the random draws: the source gives 0 to 32767.
 inline constexpr std::int32_t kMaxDrawBound = 32767;
+
+}  // namespace nubilo::effect
 
 class cParticle {
 public:
@@ -52,6 +56,8 @@ public:
 
 extern cParticleSystem gParticleSystem;
 
+namespace nubilo::effect {
+
 // A value bounded by n from a draw r of the 15-bit source: r / (32767 / n), 0 up to a little over
 // n. A bound of 0 or less gives 0 and one above 32767 is taken as 32767: there the division would
 // have no divisor.
@@ -59,3 +65,5 @@ std::int32_t ScaleDraw(std::int32_t r, std::int64_t n);
 
 // Draws from the random source and scales: always one draw, whatever the bound.
 std::int32_t DrawBounded(std::int64_t n);
+
+}  // namespace nubilo::effect

@@ -7,6 +7,7 @@
 
 namespace {
 
+using nubilo::effect::ScaleDraw;
 using ParticleTest = EffectTest;
 
 // A particle that lives for the whole test unless it is meant to die.
