@@ -232,6 +232,40 @@ if (group === 'pointer') {
     await browser.evaluate("document.getElementById('message').close()");
     await browser.waitFor(ended, 10000);
   });
+  test('the display fits the viewport without screen=, at whole device pixels', async (t) => {
+    await startBrowser(pageFolder('page-layout', readFileSync(exampleConfig)), { width: 640, height: 480 });
+    t.after(stopBrowser);
+    const layout = `(() => { const c = document.getElementById('screen'); const r = c.getBoundingClientRect();
+      return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height,
+               viewWidth: window.innerWidth, viewHeight: window.innerHeight - document.getElementById('bar').offsetHeight,
+               dpr: window.devicePixelRatio, rendering: getComputedStyle(c).imageRendering }; })()`;
+    // A desktop: one display pixel per CSS pixel, as large as the viewport below the bar.
+    await browser.open(base);
+    await browser.waitFor("document.getElementById('screen').width > 1", 30000);
+    let l = await browser.evaluate(layout);
+    assert.deepEqual([l.width, l.height], [l.viewWidth, l.viewHeight]);
+    assert.deepEqual([l.cssWidth, l.cssHeight], [l.width, l.height]);
+    assert.equal(l.rendering, 'pixelated');
+    // A screen of 1.5 device pixels per CSS pixel: zoom 3 covers 360 x 3 x 1.5 device pixels exactly.
+    await browser.send('Emulation.setDeviceMetricsOverride', { width: 1200, height: 1100, deviceScaleFactor: 1.5, mobile: false });
+    await browser.open(`${base}?screen=240x320&zoom=3`);
+    await browser.waitFor("document.getElementById('screen').width === 240", 30000);
+    l = await browser.evaluate(layout);
+    assert.equal(l.dpr, 1.5);
+    assert.deepEqual([l.cssWidth * l.dpr, l.cssHeight * l.dpr], [1080, 1440]);
+    // Without zoom=, the largest whole zoom that fits.
+    await browser.open(`${base}?screen=100x100`);
+    await browser.waitFor("document.getElementById('screen').width === 100", 30000);
+    l = await browser.evaluate(layout);
+    assert.equal(l.cssWidth, 100 * Math.floor(Math.min(l.viewWidth / 100, l.viewHeight / 100)));
+    // A phone (a coarse pointer): two CSS pixels a cell.
+    await browser.send('Emulation.setDeviceMetricsOverride', { width: 400, height: 700, deviceScaleFactor: 3, mobile: true });
+    await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await browser.open(base);
+    await browser.waitFor("document.getElementById('screen').width > 1", 30000);
+    l = await browser.evaluate(layout);
+    assert.deepEqual([l.width, l.height, l.cssWidth], [Math.floor(l.viewWidth / 2), Math.floor(l.viewHeight / 2), 2 * l.width]);
+  });
 }
 
 if (group === 'configuration') {
