@@ -82,7 +82,7 @@ target_link_options(nubilo PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
 # The bench page: the effect's step pieces timed in the browser (scripts/bench-web).
 add_executable(nubilo_bench ${PROJECT_SOURCE_DIR}/bench/web/frame_bench.cpp)
-target_link_libraries(nubilo_bench PRIVATE nubilo_effect)
+target_link_libraries(nubilo_bench PRIVATE nubilo_effect nubilo_device)
 set_target_properties(nubilo_bench PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
 target_link_options(nubilo_bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web)
 

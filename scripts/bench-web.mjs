@@ -47,8 +47,10 @@ const a = rows(native.stdout);
 const b = rows(web);
 console.log('| case | size | native portable (µs) | browser (µs) | browser / native |');
 console.log('|---|---|---:|---:|---:|');
-for (const key of Object.keys(a)) {
-  if (b[key] === undefined) continue;
+// The browser's own cases (Shown, Frame+shown) have no native counterpart.
+for (const key of Object.keys(b)) {
   const [name, size] = key.split(' ');
-  console.log(`| ${name} | ${size} | ${a[key].toFixed(1)} | ${b[key].toFixed(1)} | ${(b[key] / a[key]).toFixed(2)} |`);
+  const nativeTime = a[key] !== undefined ? a[key].toFixed(1) : '';
+  const ratio = a[key] !== undefined ? (b[key] / a[key]).toFixed(2) : '';
+  console.log(`| ${name} | ${size} | ${nativeTime} | ${b[key].toFixed(1)} | ${ratio} |`);
 }

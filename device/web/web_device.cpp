@@ -1,9 +1,9 @@
 #include "device/web/web_device.h"
 
 #include "device/capture_request.h"
-#include "device/png_writer.h"
 #include "device/script_player.h"
 #include "device/virtual_clock.h"
+#include "device/web/rgba_frame.h"
 #include "device/web/web_page.h"
 #include "platform/device_backend.h"
 #include "platform/wide_text.h"
@@ -56,7 +56,7 @@ public:
         mWidth = static_cast<int>(props.cxWidth);
         mHeight = static_cast<int>(props.cyHeight);
         // Only packed 16-bit rows are shown; the program draws nothing on other displays.
-        mShowable = props.cBPP == 16 && props.cbxPitch == 2 && props.cbyPitch > 0;
+        mShowable = IsShowable(props);
         mRgba.assign(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight) * 4u, 0);
         for (std::size_t i = 3; i < mRgba.size(); i += 4) mRgba[i] = 255;
         SetUpCanvas(mWidth, mHeight, mZoom, Utf16ToUtf8(title).c_str());
@@ -88,25 +88,7 @@ private:
     {
         ++mFramesSincePenDown;
         if (!mShowable || mRgba.empty()) return;
-        const GXDisplayProperties& props = DisplayProperties();
-        const std::uint8_t* rows = FrameBufferBytes().data() + FrameBufferOrigin();
-        const bool is565 = (props.ffFormat & kfDirect565) != 0;
-        std::uint8_t* out = mRgba.data();
-        for (int y = 0; y < mHeight; ++y) {
-            const std::uint8_t* row = rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(props.cbyPitch);
-            for (int x = 0; x < mWidth; ++x, out += 4) {
-                const auto v = static_cast<std::uint16_t>(row[2 * x] | (row[2 * x + 1] << 8));
-                if (is565) {
-                    const auto c = device::ExpandRgb565(v);
-                    out[0] = c[0], out[1] = c[1], out[2] = c[2];
-                } else {
-                    const unsigned r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
-                    out[0] = static_cast<std::uint8_t>((r << 3) | (r >> 2));
-                    out[1] = static_cast<std::uint8_t>((g << 3) | (g >> 2));
-                    out[2] = static_cast<std::uint8_t>((b << 3) | (b >> 2));
-                }
-            }
-        }
+        ToRgba(DisplayProperties(), FrameBufferBytes().data() + FrameBufferOrigin(), mRgba.data());
         ShowFrame(mRgba.data(), mWidth, mHeight);
     }
 

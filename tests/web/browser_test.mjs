@@ -288,6 +288,10 @@ if (group === 'configuration') {
     assert.ok(!browser.console.some((l) => l.includes('File not found')), browser.console.join('\n'));
     const end = readPng(fromDataUrl((await browser.evaluate(outputsOf))['end.png']));
     assert.deepEqual([end.width, end.height], [100, 80], 'screenshot= is offered too');
+    // The canvas shows the last frame in the screenshot's colours.
+    const canvas = Buffer.from(await browser.evaluate(`Array.from(document.getElementById('screen').getContext('2d')
+      .getImageData(0, 0, 100, 80).data.filter((_, i) => i % 4 !== 3))`));
+    assert.ok(canvas.equals(end.rgb), 'the canvas differs from the last frame');
   });
 
   test('without one the defaults hold and the debug output says so', async (t) => {
