@@ -3,7 +3,8 @@
 #   fullscreen: starts in full screen (NUBILO_FULLSCREEN=1), taps the black border, draws a
 #               stroke, leaves full screen with F11, taps, goes back with Alt+Enter, Ctrl+Q;
 #   resize:     a zoom-1 window resized to 500x700, a tap on its border and one on the display,
-#               Ctrl+Q.
+#               Ctrl+Q;
+#   desktop:    NUBILO_SCREEN=desktop/2 in full screen, then Ctrl+Q.
 # The program records to WORK/session.txt and saves WORK/window.png; the window's geometry
 # after each step goes to WORK/geometry.txt. Usage: window_session.sh MODE NUBILO WORK
 # Exits 77 when no virtual X server is available.
@@ -11,7 +12,8 @@ set -euo pipefail
 mode=$1
 exe=$2
 work=$3
-command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null || exit 77
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null &&
+  command -v xprop >/dev/null || exit 77
 
 cd "$work"
 export NUBILO_DEVICE=window NUBILO_SCREENSHOT="$work/window.png" NUBILO_RECORD="$work/session.txt" XDG_RUNTIME_DIR="$work"
@@ -20,6 +22,7 @@ unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_ZOOM NU
 case "$mode" in
   fullscreen) export NUBILO_FULLSCREEN=1 ;;
   resize) export NUBILO_ZOOM=1 ;;
+  desktop) export NUBILO_FULLSCREEN=1 NUBILO_SCREEN=desktop/2 ;;
   *) echo "window_session: unknown mode $mode" >&2; exit 2 ;;
 esac
 
@@ -38,6 +41,7 @@ timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   tap() { xdotool mousemove --window "$win" "$1" "$2" mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.3; }
   sleep 1
   geometry "$1"
+  xprop -id "$win" _NET_WM_ICON | head -n 2 >"$1/icon.txt" || true
   if [ "$mode" = fullscreen ]; then
     # Full screen at zoom 2: the display at (272, 64), 480x640. The top-right corner of the
     # screen is border; clamped to the display it would be the exit button.
@@ -52,7 +56,7 @@ timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     xdotool key alt+Return
     geometry "$1"
     tap 280 70
-  else
+  elif [ "$mode" = resize ]; then
     xdotool windowsize "$win" 500 700
     geometry "$1"
     tap 5 5

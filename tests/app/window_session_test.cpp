@@ -79,15 +79,29 @@ TEST(WindowSession, FullScreenKeysZoomBorderAndReplay)
     // The device's keys are not the program's: only Ctrl+Q is recorded.
     EXPECT_EQ(Lines(session, "key "), (std::vector<std::string>{"key ctrl+q"})) << session;
     EXPECT_EQ(dir.Read("output.txt").find("cannot"), std::string::npos) << dir.Read("output.txt");
+    // The path chosen at start is logged; the window carries the icon's large image.
+    EXPECT_NE(dir.Read("output.txt").find("nubilo: window: presenting through "), std::string::npos)
+        << dir.Read("output.txt");
+    EXPECT_NE(dir.Read("icon.txt").find("Icon (32 x 32)"), std::string::npos) << dir.Read("icon.txt");
     ExpectReplayEndsOnTheSameFrame(dir);
 }
 
-TEST(WindowSession, ResizedWindowShowsTheDisplayAtTheZoomThatFitsCentred)
+// Both presentation paths: the window surface (what a virtual X server's software OpenGL gets)
+// and SDL's renderer, asked for by name.
+class ResizedWindow : public testing::TestWithParam<const char*> {};
+
+TEST_P(ResizedWindow, ShowsTheDisplayAtTheZoomThatFitsCentred)
 {
     ScratchDir dir;
+    const std::string driver = GetParam();
+    if (!driver.empty()) setenv("SDL_RENDER_DRIVER", driver.c_str(), 1);
     const int status = RunSession("resize", dir);
+    unsetenv("SDL_RENDER_DRIVER");
     if (status == 77) GTEST_SKIP() << "no virtual X server here";
     ASSERT_EQ(status, 0) << dir.Read("output.txt");
+    const std::string path = driver.empty() ? "presenting through the window surface"
+                                            : "presenting through SDL's renderer (SDL_RENDER_DRIVER=" + driver + ")";
+    EXPECT_NE(dir.Read("output.txt").find(path), std::string::npos) << dir.Read("output.txt");
     const std::string geometry = dir.Read("geometry.txt");
     EXPECT_NE(geometry.find(" 240 320 \n"), std::string::npos) << geometry;
     EXPECT_NE(geometry.find(" 500 700 \n"), std::string::npos) << geometry;
@@ -96,6 +110,20 @@ TEST(WindowSession, ResizedWindowShowsTheDisplayAtTheZoomThatFitsCentred)
     const std::string session = dir.Read("session.txt");
     EXPECT_EQ(Lines(session, "down "), (std::vector<std::string>{"down 100 150"})) << session;
     ExpectReplayEndsOnTheSameFrame(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ResizedWindow, testing::Values("", "software"));
+
+TEST(WindowSession, DesktopScreenFillsTheMonitorAtZoomN)
+{
+    ScratchDir dir;
+    const int status = RunSession("desktop", dir);
+    if (status == 77) GTEST_SKIP() << "no virtual X server here";
+    ASSERT_EQ(status, 0) << dir.Read("output.txt");
+    EXPECT_EQ(dir.Read("geometry.txt"), "0 0 1024 768 \n") << dir.Read("output.txt");
+    const std::string report = dir.Read("RunInfo.txt");
+    EXPECT_NE(report.find("Width      : 512\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Height     : 384\r\n"), std::string::npos) << report;
 }
 
 }  // namespace
