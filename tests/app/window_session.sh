@@ -7,13 +7,17 @@
 #   desktop:    NUBILO_SCREEN=desktop/2 in full screen, then Ctrl+Q.
 # The program records to WORK/session.txt and saves WORK/window.png; the window's geometry
 # after each step goes to WORK/geometry.txt. Usage: window_session.sh MODE NUBILO WORK
-# Exits 77 when no virtual X server is available.
+# Exits 77 when no virtual X server is installed at all; any other missing tool is a failure
+# that names the tool and the Debian package that brings it.
 set -euo pipefail
 mode=$1
 exe=$2
 work=$3
-command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null &&
-  command -v xprop >/dev/null || exit 77
+command -v Xvfb >/dev/null || exit 77
+for need in xvfb-run:xvfb xauth:xauth xdotool:xdotool xwininfo:x11-utils xprop:x11-utils; do
+  command -v "${need%%:*}" >/dev/null ||
+    { echo "window_session: ${need%%:*} is missing; install the Debian package ${need#*:}" >&2; exit 1; }
+done
 
 cd "$work"
 export NUBILO_DEVICE=window NUBILO_SCREENSHOT="$work/window.png" NUBILO_RECORD="$work/session.txt" XDG_RUNTIME_DIR="$work"
