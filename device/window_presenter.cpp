@@ -42,6 +42,12 @@ PresentPath ChoosePresentPath(std::string& description)
         description = std::string("presenting through SDL's renderer (SDL_RENDER_DRIVER=") + asked + ")";
         return PresentPath::Renderer;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string video = driver != nullptr ? driver : "";
+    if (video == "offscreen" || video == "dummy") {
+        description = "presenting through the window surface (SDL's " + video + " driver shows nothing)";
+        return PresentPath::Surface;
+    }
     // A hidden window of one pixel shows what SDL would render with.
     SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, SDL_WINDOW_HIDDEN);
     SDL_Renderer* renderer = probe != nullptr ? SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED) : nullptr;

@@ -65,7 +65,8 @@ TEST_F(IdlePass, MakesNoSystemCall)
     if (child == 0) {
         if (!ForbidSystemCalls()) _exit(3);
         for (int i = 0; i < 2000; ++i) pass();
-        _exit(0);
+        // The bare call: the sanitizers look at the signal stack on the way into _exit.
+        syscall(SYS_exit_group, 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
