@@ -70,7 +70,10 @@ add_executable(nubilo ${PROJECT_SOURCE_DIR}/device/web/main.cpp)
 target_link_libraries(nubilo PRIVATE nubilo_app nubilo_device)
 set_target_properties(nubilo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
 # Asyncify instruments only the calls on the way from main() to the two places that wait for the
-# page (the idle pass and a dialog), so the kernels stay as the optimiser left them.
+# page (the idle pass and a dialog), so the kernels stay as the optimiser left them. Some of these
+# are inlined at -O3 (wasm-opt then says their pattern matches nothing); they stay listed for
+# builds that keep them. A function missing from the path traps at the first wait, which the
+# browser tests would show.
 set(nubilo_async_path
     "main" "WinMain(*)" "PeekMessageW(*)" "MessageBoxW(*)" "ShowAboutBox(*)" "ShowUnsupportedDisplayMessage(*)"
     "nubilo::device::web::(anonymous namespace)::WebDevice::BeginPass()"

@@ -188,6 +188,12 @@ if (group === 'pointer') {
     await browser.key('rawKeyDown', 'F12', 'F12', 0, 123);
     await browser.key('keyUp', 'F12', 'F12', 0, 123);
     await browser.waitFor(`(${outputsOf})['Nubilo_0000.tga'] !== undefined`, 10000);
+    // So does the page's button, under the next free name.
+    const button = await browser.evaluate(`(() => { const r = document.getElementById('capture').getBoundingClientRect();
+                                                     return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
+    await browser.mouse('mousePressed', ...button);
+    await browser.mouse('mouseReleased', ...button);
+    await browser.waitFor(`(${outputsOf})['Nubilo_0001.tga'] !== undefined`, 10000);
 
     // A tap on the exit button: the about dialog, then after OK the report.
     await browser.mouse('mousePressed', ...client(232, 8));
