@@ -27,8 +27,10 @@
 
   // ---- settings and the screen --------------------------------------------------------------
 
+  // input: the fetched script's file; input_address: the address it came from, for messages.
   function setting(name) {
     if (name === 'input') return params.has('input') ? inputPath : null;
+    if (name === 'input_address') return params.get('input');
     return params.has(name) ? params.get(name) : null;
   }
 

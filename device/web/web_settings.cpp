@@ -50,11 +50,19 @@ bool LoadPageSettings(DeviceSettings& settings, std::string& error)
     }
     Values()["NUBILO_DEVICE"] = "headless";  // only the device's own name; the web device stands in for it
 
-    const bool screenGiven = !Values()["NUBILO_SCREEN"].empty();
-    if (!device::LoadDeviceSettings(&Lookup, settings, error, nullptr)) {
+    // A message about the input script names it by its address, not by where the page put it.
+    std::string address;
+    PageSetting("input_address", address);
+    const std::string inputFile = Values()["NUBILO_INPUT"];
+    const auto fail = [&] {
         error = AsAddressNames(error);
+        if (const std::size_t at = error.find(inputFile); !inputFile.empty() && at != std::string::npos)
+            error.replace(at, inputFile.size(), address);
         return false;
-    }
+    };
+
+    const bool screenGiven = !Values()["NUBILO_SCREEN"].empty();
+    if (!device::LoadDeviceSettings(&Lookup, settings, error, nullptr)) return fail();
     if (!screenGiven) {
         // The display the viewport holds at the zoom asked for, or at the page's choice.
         std::uint32_t width = 0;
@@ -62,10 +70,7 @@ bool LoadPageSettings(DeviceSettings& settings, std::string& error)
         int zoom = 0;
         DefaultScreen(settings.zoom, width, height, zoom);
         Values()["NUBILO_SCREEN"] = std::to_string(width) + "x" + std::to_string(height);
-        if (!device::LoadDeviceSettings(&Lookup, settings, error, nullptr)) {
-            error = AsAddressNames(error);
-            return false;
-        }
+        if (!device::LoadDeviceSettings(&Lookup, settings, error, nullptr)) return fail();
         if (settings.zoom == 0) settings.zoom = zoom;
     }
     if (Values()["NUBILO_CLOCK"].empty()) settings.clock = device::ClockKind::Real;

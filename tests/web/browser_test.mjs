@@ -311,12 +311,15 @@ if (group === 'configuration') {
   });
 
   test('a bad setting in the address stops the start with the desktop\'s message', async (t) => {
-    await startBrowser(pageFolder('page-bad', null));
+    const folder = pageFolder('page-bad', null);
+    writeFileSync(join(folder, 'bad.txt'), 'wait 1\njump 3 4\n');
+    await startBrowser(folder);
     t.after(stopBrowser);
     for (const [query, message] of [
       ['screen=0x0', 'nubilo: screen=0x0: each side must be 1 to 8192 pixels'],
       ['clock=fast', 'nubilo: clock=fast: must be virtual or real'],
       ['input=missing.txt', 'nubilo: input=missing.txt: cannot read the file: HTTP 404 Not Found'],
+      ['input=bad.txt', 'nubilo: input: bad.txt:2: unknown command "jump" (wait, down, move, up, key, activate, close, screenshot, capture)'],
     ]) {
       await browser.open(`${base}?${query}`);
       await browser.waitFor(ended, 30000);
