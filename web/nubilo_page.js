@@ -156,7 +156,7 @@
 
   // Hidden or out of focus: the program is deactivated and stops drawing until it comes back.
   const activate = (active) => events.push([6, active ? 1 : 0, 0, 0]);
-  document.addEventListener('visibilitychange', () => activate(!document.hidden && document.hasFocus()));
+  document.addEventListener('visibilitychange', () => activate(!document.hidden));
   window.addEventListener('blur', () => activate(false));
   window.addEventListener('focus', () => activate(!document.hidden));
   window.addEventListener('resize', layOutCanvas);

@@ -214,7 +214,7 @@ if (group === 'pointer') {
     assert.match(await browser.evaluate("document.getElementById('run-info-link').href"), /^data:text\/plain;base64,/);
   });
 
-  test('losing focus pauses drawing until it comes back; Ctrl+Q closes', async (t) => {
+  test('losing focus or being hidden pauses drawing until the page comes back; Ctrl+Q closes', async (t) => {
     await startBrowser(pageFolder('page-keys', readFileSync(exampleConfig)));
     t.after(stopBrowser);
     await browser.open(`${base}?screen=64x48`);
@@ -229,6 +229,17 @@ if (group === 'pointer') {
     assert.ok(!(await changes()), 'still paused');
     await browser.evaluate("window.dispatchEvent(new Event('focus'))");
     await eventually(changes, 10000, 'drawing resumes with focus');
+    // Another tab in front hides the page, which pauses it the same way.
+    const { targetInfos } = await browser.send('Target.getTargets', {}, null);
+    const page = targetInfos.find((info) => info.type === 'page').targetId;
+    const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' }, null);
+    await browser.send('Target.activateTarget', { targetId }, null);
+    await browser.waitFor("document.visibilityState === 'hidden'", 10000);
+    await eventually(async () => !(await changes()), 10000, 'no frame drawn while the page is hidden');
+    await browser.send('Target.closeTarget', { targetId }, null);
+    await browser.send('Target.activateTarget', { targetId: page }, null);
+    await browser.waitFor("document.visibilityState === 'visible'", 10000);
+    await eventually(changes, 10000, 'drawing resumes when the page is shown');
 
     await browser.key('rawKeyDown', 'ControlLeft', 'Control', 2, 17);
     await browser.key('rawKeyDown', 'KeyQ', 'q', 2, 81);
