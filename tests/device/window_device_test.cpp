@@ -1,8 +1,11 @@
 // The window device where no dialog can come up: its message boxes go to stderr, after one
 // line that says why.
 #include "device/window_device.h"
+#include "platform/counter.h"
+#include "platform/gx.h"
 #include "platform/win_api.h"
 
+#include "tests/device/device_fixture.h"
 #include "tests/support/file_text.h"
 #include "tests/support/scratch_dir.h"
 
@@ -58,6 +61,57 @@ TEST(WindowDevice, DialogsThatCannotShowGoToStderrAfterOneLineWithSdlsReason)
     const std::string reason = text.substr(head.size(), text.size() - head.size() - tail.size() - boxes.size());
     EXPECT_FALSE(reason.empty()) << text;
     EXPECT_EQ(reason.find('\n'), std::string::npos) << "one line: " << text;
+}
+
+// On the real clock the device waits for input until the next step is due, so a pass comes
+// about once a step instead of thousands of times.
+class WindowWait : public nubilo::test::DeviceTest {};
+
+TEST_F(WindowWait, APassComesAboutOnceAStep)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    DeviceSettings settings;
+    settings.device = DeviceKind::Window;
+    settings.clock = nubilo::device::ClockKind::Real;
+    settings.zoom = 1;
+    std::string error;
+    const bool started = nubilo::device::StartDevice(settings, error);
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_TRUE(started) << error;
+    nubilo::test::RegisterTestClass();
+    ASSERT_NE(nubilo::test::CreateTestWindow(), nullptr);
+    ASSERT_NE(GXOpenDisplay(nullptr, GX_FULLSCREEN), 0);
+
+    // The frame loop's pass: every message, then a step when one is due.
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER previous{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&previous);
+    float accumulator = 0.0f;
+    int steps = 0;
+    const auto pass = [&] {
+        MSG m{};
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        accumulator += static_cast<float>(now.QuadPart - previous.QuadPart) / static_cast<float>(frequency.QuadPart);
+        previous = now;
+        if (!(accumulator > 0.033203125f)) return;
+        accumulator -= 0.033203125f;
+        ++steps;
+        GXBeginDraw();
+        GXEndDraw();
+    };
+    // Until the first step the device has nothing to wait for.
+    while (steps < 1) pass();
+    int passes = 0;
+    while (steps < 11) {
+        pass();
+        ++passes;
+    }
+    EXPECT_LE(passes, 40) << "passes for 10 steps";
 }
 
 }  // namespace
