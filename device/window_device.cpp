@@ -19,8 +19,7 @@ namespace nubilo::device {
 
 using platform::DeviceBackend;
 using platform::DisplayProperties;
-using platform::FrameBufferBytes;
-using platform::FrameBufferOrigin;
+using platform::FramesEnded;
 using platform::IsMessageQueueEmpty;
 using platform::KeyModifiers;
 using platform::ProgramWindow;
@@ -30,7 +29,6 @@ using platform::QueueInput;
 using platform::QueueKeyDown;
 using platform::QueueKeyUp;
 using platform::QueuePen;
-using platform::FramesEnded;
 using platform::Utf16ToUtf8;
 
 namespace {
