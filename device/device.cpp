@@ -61,7 +61,8 @@ bool StartDevice(const DeviceSettings& settings, std::string& error)
         if (scripted) player.emplace(settings.script);
         gRunning.device = OpenWindowDevice(resolved, std::move(player), error);
         if (!gRunning.device) {
-            error = "NUBILO_DEVICE=window: " + error;
+            // A setting's own error names it already.
+            if (error.rfind("NUBILO_", 0) != 0) error = "NUBILO_DEVICE=window: " + error;
             SetCounterSource(nullptr);
             return false;
         }

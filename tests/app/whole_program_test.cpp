@@ -189,4 +189,30 @@ TEST(Determinism, SameScriptGivesTheSameScreenshot)
     EXPECT_EQ(shots[0], shots[1]);
 }
 
+// A wait counts steps, not passes: on the real clock, whose passes mostly run no step, the same
+// script ends on the same frame after the same number of steps as on the virtual clock.
+TEST(Determinism, RealClockScriptEndsOnTheVirtualClocksFrame)
+{
+    const char* script = "wait 20\ndown 100 100\nwait 15\nmove 140 180\nwait 10\nup 140 180\nwait 15\n";
+    std::string shots[2];
+    std::string reports[2];
+    const char* clocks[] = {"virtual", "real"};
+    for (int i = 0; i < 2; ++i) {
+        ScratchDir dir;
+        dir.Write("input.txt", script);
+        const auto result = RunProgram({dir.Path(),
+                                        {},
+                                        {{"NUBILO_INPUT", (dir / "input.txt").string()},
+                                         {"NUBILO_CLOCK", clocks[i]},
+                                         {"NUBILO_SCREENSHOT", (dir / "shot.png").string()}}});
+        ASSERT_EQ(result.exitCode, 0) << clocks[i] << ": " << result.output;
+        shots[i] = dir.Read("shot.png");
+        reports[i] = dir.Read("RunInfo.txt");
+    }
+    EXPECT_EQ(ReportedFrames(reports[0]), 60) << reports[0];
+    EXPECT_EQ(ReportedFrames(reports[1]), 60) << reports[1];
+    ASSERT_FALSE(shots[0].empty());
+    EXPECT_EQ(shots[0], shots[1]);
+}
+
 }  // namespace
