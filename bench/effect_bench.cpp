@@ -310,9 +310,10 @@ void PrintKernelPaths()
     const auto& m = nubilo::effect::LastStoreMeasurement();
     std::printf("Kernels: %s\n", nubilo::effect::UsingAvx2Kernels() ? "AVX2" : "portable");
     if (m.made)
-        std::printf("Large-field stores (from %zu cells): %s, measured at start %.2f ms streaming, %.2f ms ordinary\n",
+        std::printf("Large-field stores (from %zu cells): %s, measured at start over %u rows: %.2f ms streaming, "
+                    "%.2f ms ordinary\n",
                     nubilo::effect::kMinStreamCells, nubilo::effect::StreamingMeasuredFaster() ? "streaming" : "ordinary",
-                    m.streamingSeconds * 1e3, m.plainSeconds * 1e3);
+                    m.rows, m.streamingSeconds * 1e3, m.plainSeconds * 1e3);
     else
         std::printf("Large-field stores: ordinary (no field of %zu cells or more measured)\n",
                     nubilo::effect::kMinStreamCells);
