@@ -6,11 +6,9 @@
 set -euo pipefail
 exe=$1
 work=$2
-command -v Xvfb >/dev/null || exit 77
-for need in xvfb-run:xvfb xauth:xauth xdotool:xdotool xwininfo:x11-utils; do
-  command -v "${need%%:*}" >/dev/null ||
-    { echo "window_smoke: ${need%%:*} is missing; install the Debian package ${need#*:}" >&2; exit 1; }
-done
+helpers="$(cd "$(dirname "$0")" && pwd)/x11_helpers.sh"
+. "$helpers"
+require_x_tools window_smoke
 
 cd "$work"
 export NUBILO_DEVICE=window NUBILO_SCREENSHOT="$work/shot.png" NUBILO_ZOOM=2 XDG_RUNTIME_DIR="$work"
@@ -32,31 +30,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   sleep 1
   # No window manager runs: keys go to the window under the pointer.
   xdotool mousemove --window "$win" 5 300 key ctrl+q
-  # The about box: press its OK button (centred under the text) with the mouse.
-  about=""
-  for i in $(seq 1 100); do
-    about=$(xwininfo -root -tree | sed -n "s/^ *\(0x[0-9a-f]*\) \"Nubilo ver .*/\1/p" | head -n 1)
-    [ -n "$about" ] && break
-    sleep 0.1
-  done
-  if [ -z "$about" ]; then
-    # The device says so when a dialog could not come up (on X11, usually no core fonts).
-    why=$(grep -m 1 "cannot show dialogs" "$1/output.txt" || true)
-    echo "window_smoke: no about box${why:+: $why (the X core fonts come with the Debian package xfonts-base)}" >&2
-    kill $pid 2>/dev/null || true; exit 1
-  fi
-  sleep 0.5
-  width=$(xwininfo -id "$about" | sed -n "s/^ *Width: //p")
-  height=$(xwininfo -id "$about" | sed -n "s/^ *Height: //p")
-  for y in $(seq $((height / 2)) 5 $((height - 5))); do
-    kill -0 $pid 2>/dev/null || break
-    xdotool mousemove --window "$about" $((width / 2)) "$y" click 1 2>/dev/null || true
-    sleep 0.3
-  done
-  for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $pid 2>/dev/null; then
-    echo "window_smoke: program still running after the about box" >&2
-    kill $pid; exit 1
-  fi
-  wait $pid
-' "$exe" "$work"
+  . "$2"
+  dismiss_about_box window_smoke $pid "$1/output.txt"
+' "$exe" "$work" "$helpers"

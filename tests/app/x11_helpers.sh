@@ -1,0 +1,46 @@
+# Shared by the window tests that drive the program on a virtual X server; sourced, not run.
+
+# require_x_tools NAME [TOOL:PACKAGE...]: exits 77 (skip) when no virtual X server is installed
+# at all; any other missing tool is a failure naming the tool and the Debian package that brings it.
+require_x_tools() {
+  local name=$1 need
+  shift
+  command -v Xvfb >/dev/null || exit 77
+  for need in xvfb-run:xvfb xauth:xauth xdotool:xdotool xwininfo:x11-utils "$@"; do
+    command -v "${need%%:*}" >/dev/null ||
+      { echo "$name: ${need%%:*} is missing; install the Debian package ${need#*:}" >&2; exit 1; }
+  done
+}
+
+# dismiss_about_box NAME PID OUTPUT: waits for the about box, presses its OK button (centred
+# under the text) with the mouse, then waits for the program and returns its exit status.
+dismiss_about_box() {
+  local name=$1 pid=$2 output=$3 about="" why width height y i
+  for i in $(seq 1 100); do
+    about=$(xwininfo -root -tree | sed -n "s/^ *\(0x[0-9a-f]*\) \"Nubilo ver .*/\1/p" | head -n 1)
+    [ -n "$about" ] && break
+    sleep 0.1
+  done
+  if [ -z "$about" ]; then
+    # The device says so when a dialog could not come up (on X11, usually no core fonts).
+    why=$(grep -m 1 "cannot show dialogs" "$output" || true)
+    echo "$name: no about box${why:+: $why (the X core fonts come with the Debian package xfonts-base)}" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+    return 1
+  fi
+  sleep 0.5
+  width=$(xwininfo -id "$about" | sed -n "s/^ *Width: //p")
+  height=$(xwininfo -id "$about" | sed -n "s/^ *Height: //p")
+  for y in $(seq $((height / 2)) 5 $((height - 5))); do
+    kill -0 "$pid" 2>/dev/null || break
+    xdotool mousemove --window "$about" $((width / 2)) "$y" click 1 2>/dev/null || true
+    sleep 0.3
+  done
+  for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "$name: program still running after the about box" >&2
+    kill -KILL "$pid"
+    return 1
+  fi
+  wait "$pid"
+}
