@@ -1,5 +1,6 @@
 #include "effect/colour_mapping.h"
 
+#include "effect/colour_mapping_avx2.h"
 #include "effect/kernel_choice.h"
 
 #include <cstddef>
@@ -50,19 +51,10 @@ void MapRowPortable(const Fixed12* __restrict in, std::size_t w, const RGB565* _
 
 #if defined(__x86_64__)
 #define NUBILO_MAPPING_AVX2 1
-#define NUBILO_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-constexpr int kTableBlocks = 8;  // 8 x 16 entries: indices 0 to 127
-
-// The mapper's tables as vectors: low[k] at row k, high[k] at row 8 + k, then hotLow, hotHigh.
-struct ShuffleTables {
-    __m256i low[kTableBlocks];
-    __m256i high[kTableBlocks];
-    __m256i hotLow;
-    __m256i hotHigh;
-    std::uint16_t coldPixel;  // entry 0, in the first two bytes of the next row
-};
-static_assert(offsetof(ShuffleTables, coldPixel) == 18 * 32);
+using avx2::kTableBlocks;
+using avx2::MapGroups;
+using avx2::ShuffleTables;
 
 void BuildTables(const RGB565* palette, std::uint8_t (*tables)[32])
 {
@@ -79,94 +71,6 @@ void BuildTables(const RGB565* palette, std::uint8_t (*tables)[32])
     std::memset(tables[2 * kTableBlocks], palette[255] & 0xFF, 32);
     std::memset(tables[2 * kTableBlocks + 1], palette[255] >> 8, 32);
     std::memcpy(tables[2 * kTableBlocks + 2], &palette[0], sizeof(RGB565));
-}
-
-// Heat 0 to 65535 (saturated) to signed words whose unsigned narrowing is the palette index.
-NUBILO_AVX2 __m256i IndexWords(__m256i words)
-{
-    // Signed: 32768 and more are not flagged, but their product (1016 or more) saturates anyway.
-    const __m256i hot = _mm256_srli_epi16(_mm256_cmpgt_epi16(words, _mm256_set1_epi16(kHeatMax)), 8);
-    const __m256i index = _mm256_mulhi_epu16(words, _mm256_set1_epi16(static_cast<short>(kHeatScale << 4)));
-    return _mm256_or_si256(index, hot);
-}
-
-// Palette indices of 32 pixels as bytes, ordered so that interleaving the low and the high bytes
-// within each lane gives pixels 0-15 and 16-31: the packs leave the cells of each input vector
-// in two 4-byte pieces, one per lane, which one dword permute brings together.
-NUBILO_AVX2 __m256i Indices(const Fixed12* in, __m256i& any)
-{
-    const auto* p = reinterpret_cast<const __m256i*>(in);
-    const __m256i a = _mm256_loadu_si256(p);
-    const __m256i b = _mm256_loadu_si256(p + 1);
-    const __m256i c = _mm256_loadu_si256(p + 2);
-    const __m256i d = _mm256_loadu_si256(p + 3);
-    const __m256i w01 = _mm256_packus_epi32(a, b);
-    const __m256i w23 = _mm256_packus_epi32(c, d);
-    const __m256i packed = _mm256_packus_epi16(IndexWords(w01), IndexWords(w23));
-    any = packed;
-    return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
-}
-
-template <bool kStreamed>
-NUBILO_AVX2 void Store(RGB565* out, __m256i v)
-{
-    if constexpr (kStreamed)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), v);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-}
-
-// 32 pixels: with kStreamed one whole cache line, which out must start.
-template <bool kStreamed>
-NUBILO_AVX2 void StoreGroup(RGB565* out, __m256i first, __m256i second)
-{
-    Store<kStreamed>(out, first);
-    Store<kStreamed>(out + 16, second);
-}
-
-// N groups of 32 pixels; each table block is loaded once for all N.
-template <int N, bool kStreamed = false>
-NUBILO_AVX2 void MapGroups(const Fixed12* in, const ShuffleTables& t, RGB565* out)
-{
-    __m256i index[N];
-    __m256i shifted[N];
-    __m256i low[N];
-    __m256i high[N];
-    __m256i any = _mm256_setzero_si256();
-    for (int j = 0; j < N; ++j) {
-        __m256i packed;
-        index[j] = Indices(in + 32 * j, packed);
-        any = _mm256_or_si256(any, packed);
-    }
-    if (_mm256_testz_si256(any, any)) {  // every index 0
-        const __m256i cold = _mm256_set1_epi16(static_cast<short>(t.coldPixel));
-        for (int j = 0; j < N; ++j) StoreGroup<kStreamed>(out + 32 * j, cold, cold);
-        return;
-    }
-    for (int j = 0; j < N; ++j) {
-        shifted[j] = index[j];
-        low[j] = _mm256_shuffle_epi8(t.low[0], index[j]);
-        high[j] = _mm256_shuffle_epi8(t.high[0], index[j]);
-    }
-    const __m256i sixteen = _mm256_set1_epi8(16);
-    for (int k = 1; k < kTableBlocks; ++k) {
-        const __m256i tableLow = t.low[k];
-        const __m256i tableHigh = t.high[k];
-        for (int j = 0; j < N; ++j) {
-            shifted[j] = _mm256_sub_epi8(shifted[j], sixteen);
-            low[j] = _mm256_xor_si256(low[j], _mm256_shuffle_epi8(tableLow, shifted[j]));
-            high[j] = _mm256_xor_si256(high[j], _mm256_shuffle_epi8(tableHigh, shifted[j]));
-            // Keeps the XOR chains in order: regrouped, all the lookups stay live at once and spill.
-            asm("" : "+x"(low[j]), "+x"(high[j]), "+x"(shifted[j]));
-        }
-    }
-    for (int j = 0; j < N; ++j) {
-        // Index 255, the only one with bit 7 set, is heat above 1.0.
-        low[j] = _mm256_blendv_epi8(low[j], t.hotLow, index[j]);
-        high[j] = _mm256_blendv_epi8(high[j], t.hotHigh, index[j]);
-        StoreGroup<kStreamed>(out + 32 * j, _mm256_unpacklo_epi8(low[j], high[j]),
-                              _mm256_unpackhi_epi8(low[j], high[j]));
-    }
 }
 
 // At least 32 cells.
