@@ -27,11 +27,6 @@ namespace {
 
 #define NUBILO_ALWAYS_INLINE inline __attribute__((always_inline))
 
-// Fields wider than this use the vector kernel; narrower ones have no room for its chunks.
-constexpr std::size_t kMinVectorWidth = 10;
-// Narrower rows have too few whole cache lines to stream.
-constexpr std::size_t kMinStreamWidth = 64;
-
 void Finished(const FinishedRowSink* sink, const Fixed12* cells, std::size_t row, bool streamed = false)
 {
     if (sink != nullptr) sink->finished(sink->context, cells, static_cast<std::uint32_t>(row), streamed);
@@ -77,6 +72,11 @@ void FilterPortable(const std::uint32_t* __restrict src, Fixed12* __restrict dst
 
 #if defined(__x86_64__)
 #define NUBILO_FILTER_AVX2 1
+
+// Fields wider than this use the vector kernel; narrower ones have no room for its chunks.
+constexpr std::size_t kMinVectorWidth = 10;
+// Narrower rows have too few whole cache lines to stream.
+constexpr std::size_t kMinStreamWidth = 64;
 #define NUBILO_AVX2 __attribute__((target("avx2"))) NUBILO_ALWAYS_INLINE
 
 using avx2::Cover;
