@@ -2,6 +2,7 @@
 // the same run memcpy of one field buffer and the plain kernels, then prints each case as a
 // multiple of memcpy of the same bytes and as a speed-up over its plain version. First it names
 // the CPU model and the kernel paths the effect chose.
+#include "bench/heat_rings.h"
 #include "diag/profile_markers.h"
 #include "effect/heat_effect.h"
 #include "effect/heat_field_filter.h"
@@ -39,20 +40,6 @@ struct Size {
 
 constexpr Size kSizes[] = {{240, 320}, {480, 640}, {1920, 1080}, {3840, 2160}};
 
-// A field like a running one: smooth rings of heat over the whole range the palette shows, the
-// hottest above 1.0, with cold gaps between them.
-void FillPattern(Fixed12* field, std::uint32_t gridWidth, std::uint32_t gridHeight)
-{
-    for (std::uint32_t r = 0; r < gridHeight; ++r) {
-        for (std::uint32_t c = 0; c < gridWidth; ++c) {
-            const double dx = static_cast<double>(c) - gridWidth * 0.4;
-            const double dy = static_cast<double>(r) - gridHeight * 0.6;
-            const double ring = std::sin(std::sqrt(dx * dx + dy * dy) * 0.05);
-            field[static_cast<std::size_t>(r) * gridWidth + c] = ring > 0 ? static_cast<Fixed12>(ring * 6000.0) : 0;
-        }
-    }
-}
-
 // The one effect, set up for a size when a case of another size comes first.
 class Stage {
 public:
@@ -82,7 +69,7 @@ public:
         mSource.assign(cells, 0);
         mTarget.assign(cells, 0);
         mColumnSums.assign(FilterScratchSize(gHeatEffect.mGridWidth), 0);
-        FillPattern(mSource.data(), gHeatEffect.mGridWidth, gHeatEffect.mGridHeight);
+        nubilo::bench::FillHeatRings(mSource.data(), gHeatEffect.mGridWidth, gHeatEffect.mGridHeight);
     }
 
     void ResetField()

@@ -6,6 +6,7 @@
 // build adds what the web device does with each frame: Shown (the frame buffer to RGBA and
 // putImageData on a canvas) and Frame+shown.
 //   frame_bench [--fastest] [--quick]
+#include "bench/heat_rings.h"
 #include "effect/heat_effect.h"
 #include "effect/heat_field_filter.h"
 #include "effect/kernel_choice.h"
@@ -37,19 +38,6 @@ namespace {
 struct Size {
     std::uint32_t width, height;
 };
-
-// Smooth rings of heat over the whole range the palette shows, as in a running field.
-void FillPattern(Fixed12* field, std::uint32_t gridWidth, std::uint32_t gridHeight)
-{
-    for (std::uint32_t r = 0; r < gridHeight; ++r) {
-        for (std::uint32_t c = 0; c < gridWidth; ++c) {
-            const double dx = static_cast<double>(c) - gridWidth * 0.4;
-            const double dy = static_cast<double>(r) - gridHeight * 0.6;
-            const double ring = std::sin(std::sqrt(dx * dx + dy * dy) * 0.05);
-            field[static_cast<std::size_t>(r) * gridWidth + c] = ring > 0 ? static_cast<Fixed12>(ring * 6000.0) : 0;
-        }
-    }
-}
 
 // Microseconds a call, the fastest of five repetitions of enough calls to fill minSeconds.
 double Time(const std::function<void()>& body, double minSeconds)
@@ -119,7 +107,7 @@ int main(int argc, char** argv)
         const std::size_t cells = gHeatEffect.mCellCount;
         std::vector<Fixed12> source(cells, 0), target(cells, 0);
         std::vector<std::uint32_t> sums(FilterScratchSize(gHeatEffect.mGridWidth), 0);
-        FillPattern(source.data(), gHeatEffect.mGridWidth, gHeatEffect.mGridHeight);
+        nubilo::bench::FillHeatRings(source.data(), gHeatEffect.mGridWidth, gHeatEffect.mGridHeight);
         std::copy(source.begin(), source.end(), gHeatEffect.mHeat[gHeatEffect.mCurrentBuffer]);
 
         const double copy = Time([&] {
