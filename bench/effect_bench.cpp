@@ -3,6 +3,7 @@
 // multiple of memcpy of the same bytes and as a speed-up over its plain version. First it names
 // the CPU model and the kernel paths the effect chose.
 #include "bench/heat_rings.h"
+#include "bench/steady_effect.h"
 #include "diag/profile_markers.h"
 #include "effect/heat_effect.h"
 #include "effect/heat_field_filter.h"
@@ -54,17 +55,7 @@ public:
         if (mReady && mSize.width == s.width && mSize.height == s.height) return;
         mSize = s;
         mReady = true;
-        const GXDisplayProperties props{s.width, s.height, 2, static_cast<std::int32_t>(s.width * 2), 16,
-                                        kfDirect | kfDirect565};
-        gDisplayProps = props;
-        nubilo::platform::ConfigureDisplay(props);
-        GXOpenDisplay(nullptr, GX_FULLSCREEN);
-        gHeatEffect.Init();
-        // Particles in their steady state: the pool holds its 362 live particles.
-        for (int n = 0; n < 400; ++n) {
-            gHeatEffect.mTotalTime = WrapAdd(gHeatEffect.mTotalTime, kFrameStep);
-            gParticleSystem.Update(gHeatEffect.mHeat[gHeatEffect.mCurrentBuffer]);
-        }
+        nubilo::bench::OpenSteadyEffect(s.width, s.height);
         const std::size_t cells = gHeatEffect.mCellCount;
         mSource.assign(cells, 0);
         mTarget.assign(cells, 0);

@@ -7,11 +7,11 @@
 // putImageData on a canvas) and Frame+shown.
 //   frame_bench [--fastest] [--quick]
 #include "bench/heat_rings.h"
+#include "bench/steady_effect.h"
 #include "effect/heat_effect.h"
 #include "effect/heat_field_filter.h"
 #include "effect/kernel_choice.h"
 #include "platform/device_backend.h"
-#include "platform/display_support.h"
 #include "platform/gx.h"
 
 #if defined(__EMSCRIPTEN__)
@@ -31,7 +31,6 @@
 
 using nubilo::effect::FilterHeatField;
 using nubilo::effect::FilterScratchSize;
-using nubilo::effect::WrapAdd;
 
 namespace {
 
@@ -94,16 +93,8 @@ int main(int argc, char** argv)
 
     std::printf("| case | size | time (us) | x memcpy |\n|---|---|---:|---:|\n");
     for (const Size& s : sizes) {
-        const GXDisplayProperties props{s.width, s.height, 2, static_cast<std::int32_t>(s.width * 2), 16,
-                                        kfDirect | kfDirect565};
-        gDisplayProps = props;
-        nubilo::platform::ConfigureDisplay(props);
-        GXOpenDisplay(nullptr, GX_FULLSCREEN);
-        gHeatEffect.Init();
-        for (int n = 0; n < 400; ++n) {  // particles in their steady state
-            gHeatEffect.mTotalTime = WrapAdd(gHeatEffect.mTotalTime, kFrameStep);
-            gParticleSystem.Update(gHeatEffect.mHeat[gHeatEffect.mCurrentBuffer]);
-        }
+        // props: for Shown, which only the browser build has.
+        [[maybe_unused]] const GXDisplayProperties props = nubilo::bench::OpenSteadyEffect(s.width, s.height);
         const std::size_t cells = gHeatEffect.mCellCount;
         std::vector<Fixed12> source(cells, 0), target(cells, 0);
         std::vector<std::uint32_t> sums(FilterScratchSize(gHeatEffect.mGridWidth), 0);
