@@ -2,7 +2,7 @@
 // it, an AVX2 version; both give the same bits. Tests run each one against the plain references.
 // The AVX2 filter writes large fields either with ordinary stores or with streaming stores, which
 // skip reading each line before writing it; which of the two is faster depends on the CPU model,
-// so it is measured once (see CalibrateStores) rather than assumed.
+// so it is measured once (see CalibrateStoresOnce) rather than assumed.
 #pragma once
 
 #include <cstddef>
