@@ -8,8 +8,6 @@
 #include "platform/device_backend.h"
 #include "platform/wide_text.h"
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,10 +75,10 @@ public:
 
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption) override
     {
-        if (mScript) return DeviceBackend::ShowMessageBox(owner, text, caption);  // OK by itself
-        std::fprintf(stderr, "[%s] %s\n", Utf16ToUtf8(caption).c_str(), Utf16ToUtf8(text).c_str());
-        ShowDialog(Utf16ToUtf8(caption), Utf16ToUtf8(text));
-        return IDOK;
+        // The line every device writes; under a script that is all, as the box is OK by itself.
+        const int answer = DeviceBackend::ShowMessageBox(owner, text, caption);
+        if (!mScript) ShowDialog(Utf16ToUtf8(caption), Utf16ToUtf8(text));
+        return answer;
     }
 
 private:
