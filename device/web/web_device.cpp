@@ -84,7 +84,7 @@ public:
 private:
     void Present()
     {
-        ++mFramesSincePenDown;
+        mDrawnSincePenDown = true;
         if (!mShowable || mRgba.empty()) return;
         ToRgba(DisplayProperties(), FrameBufferBytes().data() + FrameBufferOrigin(), mRgba.data());
         ShowFrame(mRgba.data(), mWidth, mHeight);
@@ -103,7 +103,7 @@ private:
             } else if (!TakePageEvent(event)) {
                 return;
             }
-            if (event.kind == PageEventKind::PenUp && mPenDown && mFramesSincePenDown == 0) {
+            if (event.kind == PageEventKind::PenUp && mPenDown && !mDrawnSincePenDown) {
                 mHeld = event;
                 return;
             }
@@ -116,7 +116,7 @@ private:
         switch (e.kind) {
         case PageEventKind::PenDown:
             mPenDown = true;
-            mFramesSincePenDown = 0;
+            mDrawnSincePenDown = false;
             QueuePen(WM_LBUTTONDOWN, e.a, e.b);
             break;
         case PageEventKind::PenMove:
@@ -163,7 +163,7 @@ private:
     int mHeight = 0;
     bool mShowable = false;
     bool mPenDown = false;
-    std::uint64_t mFramesSincePenDown = 0;
+    bool mDrawnSincePenDown = false;  // a frame was presented since the pen went down
     std::optional<PageEvent> mHeld;
     bool mActive = true;
 };
