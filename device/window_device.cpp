@@ -154,7 +154,8 @@ public:
     void BeginPass() override
     {
         if (mScript) mScript->BeginPass();
-        mDeadline.Observe(FramesEnded(), NowNanoseconds());
+        // Only the real clock waits for a step, so only it reads the clock.
+        if (mRealClock) mDeadline.Observe(FramesEnded(), NowNanoseconds());
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) Handle(event);
         // Nothing to do this pass: wait for input until the next step is due. The frame loop
