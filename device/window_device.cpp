@@ -51,6 +51,13 @@ bool InitVideo(const char* driver, const char* display, std::string& error)
     return false;
 }
 
+// Undoes a successful OpenVideo.
+void CloseVideo()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
 // Opens SDL's video on the display server the environment names: X11 first, then Wayland.
 // Left to itself SDL would probe every driver (with noise on stderr) and end on one that shows
 // nothing (offscreen); SDL_VIDEODRIVER, when set, still decides.
@@ -72,8 +79,7 @@ bool OpenVideo(std::string& error)
     const std::string name = driver != nullptr ? driver : "";
     if ((name == "offscreen" || name == "dummy") && !Named("SDL_VIDEODRIVER")) {
         error = "no display server answers (SDL found only its " + name + " driver)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
+        CloseVideo();
         return false;
     }
     return true;
@@ -513,8 +519,7 @@ bool DesktopSize(std::uint32_t& width, std::uint32_t& height, std::string& error
     } else {
         error = std::string("the desktop's size is unknown: ") + SDL_GetError();
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    CloseVideo();
     return known;
 }
 
@@ -522,8 +527,7 @@ bool CanOpenWindowDevice()
 {
     std::string ignored;
     if (!OpenVideo(ignored)) return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    CloseVideo();
     return true;
 }
 
