@@ -254,8 +254,7 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
     // The format's pitches follow the screen size, whether the format is given or not.
     const std::string_view format = get("NUBILO_PIXEL_FORMAT");
     if (!format.empty()) settings.pixelFormat = std::string(format);
-    if (!ParsePixelFormat(format.empty() ? std::string_view("rgb565") : format, settings.display, error))
-        return false;
+    if (!ParsePixelFormat(settings.pixelFormat, settings.display, error)) return false;
 
     if (const auto zoom = get("NUBILO_ZOOM"); !zoom.empty() && !ParseZoom(zoom, settings.zoom, error)) return false;
     // A display of a desktop divided by N fills the desktop at zoom N.
