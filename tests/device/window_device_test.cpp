@@ -21,18 +21,29 @@ namespace {
 using nubilo::device::DeviceKind;
 using nubilo::device::DeviceSettings;
 
-TEST(WindowDevice, DialogsThatCannotShowGoToStderrAfterOneLineWithSdlsReason)
+// Opens the window device through open(settings) on SDL's offscreen driver, which needs no
+// display server, with no display named; the driver is unset again once it is open.
+template <class Open>
+auto OnOffscreenDriver(DeviceSettings& settings, Open open)
 {
-    // SDL's offscreen driver needs no display server and has no dialogs; with no display named,
-    // none of SDL's other dialog kinds can come up either.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    DeviceSettings settings;
     settings.device = DeviceKind::Window;
-    std::string error;
-    auto device = nubilo::device::OpenWindowDevice(settings, std::nullopt, error);
+    auto opened = open(settings);
     unsetenv("SDL_VIDEODRIVER");
+    return opened;
+}
+
+TEST(WindowDevice, DialogsThatCannotShowGoToStderrAfterOneLineWithSdlsReason)
+{
+    // The offscreen driver has no dialogs; with no display named, none of SDL's other dialog
+    // kinds can come up either.
+    DeviceSettings settings;
+    std::string error;
+    auto device = OnOffscreenDriver(settings, [&](const DeviceSettings& s) {
+        return nubilo::device::OpenWindowDevice(s, std::nullopt, error);
+    });
     ASSERT_NE(device, nullptr) << error;
 
     nubilo::test::ScratchDir dir;
@@ -69,16 +80,12 @@ class WindowWait : public nubilo::test::DeviceTest {};
 
 TEST_F(WindowWait, APassComesAboutOnceAStep)
 {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     DeviceSettings settings;
-    settings.device = DeviceKind::Window;
     settings.clock = nubilo::device::ClockKind::Real;
     settings.zoom = 1;
     std::string error;
-    const bool started = nubilo::device::StartDevice(settings, error);
-    unsetenv("SDL_VIDEODRIVER");
+    const bool started =
+        OnOffscreenDriver(settings, [&](const DeviceSettings& s) { return nubilo::device::StartDevice(s, error); });
     ASSERT_TRUE(started) << error;
     nubilo::test::RegisterTestClass();
     ASSERT_NE(nubilo::test::CreateTestWindow(), nullptr);
