@@ -16,7 +16,6 @@ using platform::QueueInput;
 using platform::QueueKeyPress;
 using platform::QueuePen;
 
-
 void ScriptPlayer::BeginPass()
 {
     if (mWaiting) {
@@ -65,16 +64,10 @@ void ScriptPlayer::Play(const ScriptCommand& command)
     case ScriptCommandKind::Key: QueueKeyPress(command.virtualKey, command.modifiers); break;
     case ScriptCommandKind::Activate: QueueActivation(command.active); break;
     case ScriptCommandKind::Close: QueueInput(WM_CLOSE, 0, 0); break;
-    case ScriptCommandKind::Screenshot: {
-        const std::string path = command.path;
-        QueueDeviceAction([path] { SaveScreenshot(path, "screenshot"); });
+    case ScriptCommandKind::Screenshot:
+        QueueDeviceAction([path = command.path] { SaveScreenshot(path, "screenshot"); });
         break;
-    }
-    case ScriptCommandKind::Capture: {
-        const std::string path = command.path;
-        QueueDeviceAction([path] { RequestCapture(path.c_str()); });
-        break;
-    }
+    case ScriptCommandKind::Capture: QueueDeviceAction([path = command.path] { RequestCapture(path.c_str()); }); break;
     }
 }
 
