@@ -40,29 +40,26 @@ bool ResolveTarget(const std::string& path, std::string& target, std::string& re
         target = path;  // a new file
         return true;
     }
-    if (S_ISLNK(info.st_mode)) {
-        if (stat(path.c_str(), &info) != 0) {
-            reason = std::strerror(errno);
-            return false;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-            return false;
-        }
-        char* real = realpath(path.c_str(), nullptr);
-        if (real == nullptr) {
-            reason = std::strerror(errno);
-            return false;
-        }
-        target = real;
-        std::free(real);
-        return true;
+    const bool link = S_ISLNK(info.st_mode);
+    if (link && stat(path.c_str(), &info) != 0) {
+        reason = std::strerror(errno);
+        return false;
     }
     if (!S_ISREG(info.st_mode)) {
         reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
         return false;
     }
-    target = path;
+    if (!link) {
+        target = path;
+        return true;
+    }
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    target = real;
+    std::free(real);
     return true;
 }
 
