@@ -25,18 +25,6 @@ constexpr bool EqualsNoCase(std::basic_string_view<Char> a, std::basic_string_vi
 inline bool EqualsNoCase(std::string_view a, std::string_view b) { return EqualsNoCase<char>(a, b); }
 inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) { return EqualsNoCase<char16_t>(a, b); }
 
-// Like the runtime's _stricmp: <0, 0 or >0 as a sorts before, equal to or after b, with
-// 'A'..'Z' compared as 'a'..'z'. Bytes outside ASCII compare by value.
-inline int CompareNoCase(const char* a, const char* b)
-{
-    const auto* x = reinterpret_cast<const unsigned char*>(a);
-    const auto* y = reinterpret_cast<const unsigned char*>(b);
-    for (;; ++x, ++y) {
-        const int d = AsciiLower(int{*x}) - AsciiLower(int{*y});
-        if (d != 0 || *x == 0) return d;
-    }
-}
-
 inline std::string LowerCase(std::string_view text)
 {
     std::string out(text);
