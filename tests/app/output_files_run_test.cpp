@@ -3,6 +3,7 @@
 // a file that was there is never half-overwritten, nothing blocks, and a screenshot or capture
 // that was asked for and is missing makes the exit code 3.
 #include "bounded_run.h"
+#include "tests/support/file_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/scratch_dir.h"
 
@@ -23,7 +24,9 @@ namespace {
 using nubilo::test::CountLinesWith;
 using nubilo::test::ListFolder;
 using nubilo::test::ProgramOptions;
+using nubilo::test::ReadFile;
 using nubilo::test::ScratchDir;
+using nubilo::test::WriteFile;
 
 constexpr int kMissingOutput = 3;
 
@@ -49,14 +52,6 @@ private:
     std::string mError;
 };
 
-void WriteText(const std::filesystem::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(FullDisk, FailedOutputsLeaveNothingBehindAndOldFilesWhole)
 {
     ScratchDir dir;
@@ -64,7 +59,7 @@ TEST(FullDisk, FailedOutputsLeaveNothingBehindAndOldFilesWhole)
     SmallDisk mounted(disk);
     if (!mounted.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << mounted.Error();
 
-    WriteText(disk / "b.tga", "an older capture");
+    WriteFile(disk / "b.tga", "an older capture");
     dir.Write("input.txt", "wait 5\ncapture b.tga\nscreenshot a.png\nclose\n");
     ProgramOptions options{disk, dir.Path(), {{"NUBILO_INPUT", (dir / "input.txt").string()}}};
     const auto result = nubilo::test::RunBounded(options, dir / "output.txt");
@@ -73,17 +68,17 @@ TEST(FullDisk, FailedOutputsLeaveNothingBehindAndOldFilesWhole)
     EXPECT_EQ(result.exitCode, kMissingOutput) << output;
     EXPECT_EQ(CountLinesWith(output, "Screen capture not saved to b.tga"), 1) << output;
     EXPECT_NE(output.find("No space left on device"), std::string::npos) << output;
-    EXPECT_EQ(ReadText(disk / "b.tga"), "an older capture");
+    EXPECT_EQ(ReadFile(disk / "b.tga"), "an older capture");
     // The failed capture's space came back, so the rest fits and is whole.
     nubilo::test::RgbImage shot;
     EXPECT_TRUE(nubilo::test::ReadPng((disk / "a.png").string(), shot));
-    const std::string report = ReadText(disk / "RunInfo.txt");
+    const std::string report = ReadFile(disk / "RunInfo.txt");
     EXPECT_EQ(report.substr(0, 14), "== Run info ==");
     EXPECT_EQ(report.substr(report.size() - 15), "Raw flags  : a0");
     EXPECT_EQ(ListFolder(disk), "RunInfo.txt a.png b.tga") << "no temporary file left";
 
     // Now not even the report fits: the old one stays as it was.
-    WriteText(disk / "RunInfo.txt", "an older report");
+    WriteFile(disk / "RunInfo.txt", "an older report");
     {
         std::ofstream filler(disk / "filler", std::ios::binary);
         const std::string block(4096, 'x');
@@ -96,7 +91,7 @@ TEST(FullDisk, FailedOutputsLeaveNothingBehindAndOldFilesWhole)
     ASSERT_FALSE(full.timedOut) << fullOutput;
     EXPECT_EQ(full.exitCode, 0) << "the report was not asked for\n" << fullOutput;
     EXPECT_EQ(CountLinesWith(fullOutput, "Could not write RunInfo.txt: No space left on device"), 1) << fullOutput;
-    EXPECT_EQ(ReadText(disk / "RunInfo.txt"), "an older report");
+    EXPECT_EQ(ReadFile(disk / "RunInfo.txt"), "an older report");
     EXPECT_EQ(ListFolder(disk), "RunInfo.txt a.png b.tga filler");
 }
 

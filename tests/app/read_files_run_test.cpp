@@ -2,13 +2,13 @@
 // configuration file, a folder name that is not UTF-8, an executable path too long for the
 // path buffer, and an executable deleted or replaced while it runs.
 #include "bounded_run.h"
+#include "tests/support/file_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -17,6 +17,7 @@ namespace {
 using nubilo::test::CountLinesWith;
 using nubilo::test::ProgramOptions;
 using nubilo::test::ScratchDir;
+using nubilo::test::WriteFile;
 
 constexpr const char* kRed = "<c><exit_button r=\"1\" g=\"0\" b=\"0\"/></c>";
 constexpr const char* kGreen = "<c><exit_button r=\"0\" g=\"1\" b=\"0\"/></c>";
@@ -41,8 +42,6 @@ int ButtonRed(const ScratchDir& dir)
     return shot.At(shot.width - 1, 0)[0];
 }
 
-void WriteText(const std::filesystem::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 TEST(ConfigFile, FifoIsNotFoundAndTheStartDoesNotWait)
 {
     ScratchDir dir;
@@ -65,8 +64,8 @@ TEST(ExecutableFolder, NotUtf8ReadsItsOwnConfigurationNeverAnotherFolders)
     const auto decoy = dir / "caf\xef\xbf\xbd";
     std::filesystem::create_directories(own);
     std::filesystem::create_directories(decoy);
-    WriteText(own / "Nubilo_Config.txt", kRed);
-    WriteText(decoy / "Nubilo_Config.txt", kGreen);
+    WriteFile(own / "Nubilo_Config.txt", kRed);
+    WriteFile(decoy / "Nubilo_Config.txt", kGreen);
     std::string output;
     const auto result = RunCopy(dir, own, output);
     ASSERT_FALSE(result.timedOut) << output;
@@ -95,7 +94,7 @@ TEST_P(LongExecutablePath, SaysPathTooLongAndRuns)
     }
     ASSERT_EQ(folder.string().size() + 1, c.folderBytes);
     std::filesystem::create_directories(folder);
-    WriteText(folder / "Nubilo_Config.txt", kRed);
+    WriteFile(folder / "Nubilo_Config.txt", kRed);
     ProgramOptions options{dir.Path(), {}, {{"NUBILO_INPUT", (dir / "input.txt").string()}}};
     options.executable = folder / std::string(c.nameBytes, 'n');
     std::filesystem::copy_file(NUBILO_EXECUTABLE, options.executable);
@@ -130,7 +129,7 @@ TEST_P(ExecutableChanged, VersionIsStillTheProgramsOwn)
     const pid_t pid = nubilo::test::StartProgram(options, dir / "output.txt");
     ASSERT_TRUE(nubilo::test::WaitForPath(runtime / nubilo::test::kInstanceSocket)) << dir.Read("output.txt");
     std::filesystem::remove(options.executable);
-    if (GetParam() == ExeChange::Replaced) WriteText(options.executable, "#!/bin/sh\nexit 0\n");
+    if (GetParam() == ExeChange::Replaced) WriteFile(options.executable, "#!/bin/sh\nexit 0\n");
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const auto result = nubilo::test::WaitBounded(pid);
     const std::string output = dir.Read("output.txt");

@@ -13,4 +13,9 @@ std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
+void WriteFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 }  // namespace nubilo::test

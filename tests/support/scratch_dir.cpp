@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace nubilo::test {
@@ -30,7 +29,7 @@ ScratchDir::~ScratchDir()
 
 void ScratchDir::Write(const std::string& name, const std::string& text) const
 {
-    std::ofstream(mPath / name, std::ios::binary) << text;
+    WriteFile(mPath / name, text);
 }
 
 std::string ScratchDir::Read(const std::string& name) const { return ReadFile(mPath / name); }
