@@ -124,10 +124,11 @@ void Memcpy(benchmark::State& state, Size size)
 }
 
 template <bool kPlain>
-void Filter(benchmark::State& state, Size size)
+void Filter(benchmark::State& state, Size size, StoreChoice stores)
 {
     Stage& stage = Stage::Get();
     stage.Use(size);
+    nubilo::effect::ChooseStores(stores);
     for (auto _ : state) {
         if constexpr (kPlain) {
             reference::FilterHeatField(stage.mSource.data(), stage.mTarget.data(), gHeatEffect.mGridWidth,
@@ -138,6 +139,7 @@ void Filter(benchmark::State& state, Size size)
         }
         benchmark::ClobberMemory();
     }
+    nubilo::effect::ChooseStores(StoreChoice::Measured);
 }
 
 template <bool kPlain>
@@ -232,27 +234,29 @@ private:
 
 void PrintTable(const Collector& results)
 {
-    std::printf("%-13s %-10s %11s %9s %11s %9s\n", "case", "size", "time (us)", "x memcpy", "plain (us)", "speed-up");
-    const char* cases[] = {"Filter", "RenderPass", "Render", "Update", "Frame", "FrameOrdinary", "FrameStreamed"};
+    std::printf("%-14s %-10s %11s %9s %11s %9s\n", "case", "size", "time (us)", "x memcpy", "plain (us)", "speed-up");
+    const char* cases[] = {"Filter", "FilterOrdinary", "FilterStreamed", "RenderPass", "Render",
+                           "Update", "Frame",  "FrameOrdinary",  "FrameStreamed"};
     for (const Size& size : kSizes) {
         char sizeName[32];
         std::snprintf(sizeName, sizeof sizeName, "%ux%u", size.width, size.height);
         const double copy = results.Seconds(CaseName("Memcpy", size));
-        std::printf("%-13s %-10s %11.1f %9s\n", "memcpy", sizeName, copy * 1e6, "1.00");
+        std::printf("%-14s %-10s %11.1f %9s\n", "memcpy", sizeName, copy * 1e6, "1.00");
         for (const char* name : cases) {
             const double fast = results.Seconds(CaseName(name, size));
             // Render after a fused step only draws the button: no plain version does that alone.
-            const std::string base = std::strncmp(name, "Frame", 5) == 0 ? "Frame"
+            const std::string base = std::strncmp(name, "Frame", 5) == 0    ? "Frame"
+                                     : std::strncmp(name, "Filter", 6) == 0  ? "Filter"
                                      : std::strcmp(name, "RenderPass") == 0 ? "Render"
                                                                             : name;
             const double plain =
                 std::strcmp(name, "Render") == 0 ? 0.0 : results.Seconds(CaseName((base + "Plain").c_str(), size));
             if (fast <= 0.0) continue;
             if (plain <= 0.0) {
-                std::printf("%-13s %-10s %11.1f %9.2f\n", name, sizeName, fast * 1e6, copy > 0.0 ? fast / copy : 0.0);
+                std::printf("%-14s %-10s %11.1f %9.2f\n", name, sizeName, fast * 1e6, copy > 0.0 ? fast / copy : 0.0);
                 continue;
             }
-            std::printf("%-13s %-10s %11.1f %9.2f %11.1f %8.2fx\n", name, sizeName, fast * 1e6,
+            std::printf("%-14s %-10s %11.1f %9.2f %11.1f %8.2fx\n", name, sizeName, fast * 1e6,
                         copy > 0.0 ? fast / copy : 0.0, plain * 1e6, plain / fast);
         }
     }
@@ -261,7 +265,8 @@ void PrintTable(const Collector& results)
                 "Update is the fused step (filter, particles and the colour mapping); Render is Render\n"
                 "after it (the exit button); RenderPass is Render with no step before it, which maps\n"
                 "the field itself, as after a suspended display; Frame is Update + Render, with the\n"
-                "stores the start-up measurement chose, FrameOrdinary and FrameStreamed with each kind.\n");
+                "stores the start-up measurement chose, FrameOrdinary and FrameStreamed with each kind\n"
+                "(FilterOrdinary and FilterStreamed the same for Filter).\n");
 }
 
 // The CPU as /proc/cpuinfo names it: model name, family and model of the first processor.
@@ -301,8 +306,11 @@ void RegisterCases()
 {
     for (const Size& size : kSizes) {
         benchmark::RegisterBenchmark(CaseName("Memcpy", size).c_str(), Memcpy, size);
-        benchmark::RegisterBenchmark(CaseName("FilterPlain", size).c_str(), Filter<true>, size);
-        benchmark::RegisterBenchmark(CaseName("Filter", size).c_str(), Filter<false>, size);
+        benchmark::RegisterBenchmark(CaseName("FilterPlain", size).c_str(), Filter<true>, size, StoreChoice::Measured);
+        benchmark::RegisterBenchmark(CaseName("Filter", size).c_str(), Filter<false>, size, StoreChoice::Measured);
+        benchmark::RegisterBenchmark(CaseName("FilterOrdinary", size).c_str(), Filter<false>, size, StoreChoice::Plain);
+        benchmark::RegisterBenchmark(CaseName("FilterStreamed", size).c_str(), Filter<false>, size,
+                                     StoreChoice::Streaming);
         benchmark::RegisterBenchmark(CaseName("RenderPlain", size).c_str(), Render<true>, size);
         benchmark::RegisterBenchmark(CaseName("RenderPass", size).c_str(), Render<false>, size);
         // A fixed count: the untimed step would otherwise run until Render alone fills the minimum time.

@@ -30,6 +30,8 @@ void MapFinishedRow(void* context, const Fixed12* cells, std::uint32_t row, bool
 
 // Narrower rows take the row-by-row path: the tail of a mapped row is one overlapping group.
 constexpr std::size_t kMinInterleavedPixels = 32;
+// The streamed row pairs need room for ordinary chunks at both ends of their main loop.
+constexpr std::size_t kMinStreamedWidth = 64;
 
 // Cells from to w - 2 of a finished row to their pixels (cell c to image[c - 1]); the last group
 // may overlap pixels already written, with the same values.
@@ -79,6 +81,67 @@ __attribute__((target("avx2"))) void FilterAndMapAvx2(const std::uint32_t* src, 
     }
     std::memset(dst + (h - 1) * w, 0, w * sizeof(Fixed12));
 }
+
+// The same with streaming stores for the field. Its rows go to memory past the caches, where the
+// mapping could not read them back soon, so each row pair is also kept in the scratch (ordinary
+// stores, which stay cached) and mapped from there while the next pair is filtered. The image
+// keeps ordinary stores. scratch holds two row pairs.
+__attribute__((target("avx2"))) void FilterAndMapAvx2Streamed(const std::uint32_t* src, Fixed12* dst, std::size_t w,
+                                                              std::size_t h, const avx2::ShuffleTables& t,
+                                                              RGB565* image, Fixed12* scratch)
+{
+    const std::size_t pixels = w - 2;
+    std::memset(dst, 0, w * sizeof(Fixed12));
+    std::size_t r = 1;
+    for (; r + 2 < h; r += 2) {
+        Fixed12* const kept = scratch + ((r >> 1) & 1) * 2 * w;       // this pair's two rows
+        const Fixed12* const before = scratch + (~(r >> 1) & 1) * 2 * w;  // the pair before's
+        RGB565* const image0 = image + (r - 3) * pixels;  // the pair before's pixels
+        RGB565* const image1 = image0 + pixels;
+        const bool mapBefore = r > 1;
+        const std::uint32_t* a = src + (r - 1) * w;
+        const avx2::StreamedSpan span = avx2::StreamedRowPair(
+            a, dst + r * w, w,
+            [&](std::size_t c, const __m256i* row0, const __m256i* row1)
+                __attribute__((target("avx2"), always_inline)) {
+                    avx2::Store(kept + c, row0[0]);
+                    avx2::Store(kept + c + 8, row0[1]);
+                    avx2::Store(kept + w + c, row1[0]);
+                    avx2::Store(kept + w + c + 8, row1[1]);
+                    if (mapBefore) {
+                        const Fixed12* in[2] = {before + c, before + w + c};
+                        RGB565* out[2] = {image0 + c - 1, image1 + c - 1};
+                        avx2::MapHalves<1>(in, t, out);
+                    }
+                });
+        // The columns the main loop did not reach, into the kept rows as well.
+        const std::uint32_t* m = a + w;
+        const std::uint32_t* b = m + w;
+        const std::uint32_t* d = b + w;
+        const std::size_t tail = span.stopped < w - 9 ? span.stopped : w - 9;
+        avx2::Cover(a, m, b, kept, 1, span.first);
+        avx2::Cover(m, b, d, kept + w, 1, span.first);
+        avx2::Cover(a, m, b, kept, tail, w - 1);
+        avx2::Cover(m, b, d, kept + w, tail, w - 1);
+        if (mapBefore) {  // and the pair before's pixels outside this loop's columns
+            avx2::MapGroups<1>(before + 1, t, image0);
+            avx2::MapGroups<1>(before + w + 1, t, image1);
+            MapTail(before, span.stopped, w, t, image0);
+            MapTail(before + w, span.stopped, w, t, image1);
+        }
+    }
+    if (r > 1) {  // the last pair
+        const Fixed12* last = scratch + ((r >> 1) & 1 ? 0 : 2 * w);
+        MapTail(last, 1, w, t, image + (r - 3) * pixels);
+        MapTail(last + w, 1, w, t, image + (r - 2) * pixels);
+    }
+    if (r + 1 < h) {  // an odd number of interior rows leaves one, with ordinary stores
+        avx2::Row(src + (r - 1) * w, dst + r * w, w);
+        MapTail(dst + r * w, 1, w, t, image + (r - 1) * pixels);
+    }
+    std::memset(dst + (h - 1) * w, 0, w * sizeof(Fixed12));
+    _mm_sfence();  // streamed stores are weakly ordered: finish them before the field is read
+}
 #endif
 
 }  // namespace
@@ -89,6 +152,12 @@ void FilterAndMapHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width
     const ColourMapper mapper(palette);
 #ifdef NUBILO_FUSED_AVX2
     const std::size_t cells = std::size_t{width} * height;
+    if (mapper.VectorTables() != nullptr && height >= 3 && width >= kMinStreamedWidth && StreamStores(cells)) {
+        FilterAndMapAvx2Streamed(reinterpret_cast<const std::uint32_t*>(src), dst, width, height,
+                                 *reinterpret_cast<const avx2::ShuffleTables*>(mapper.VectorTables()), image,
+                                 reinterpret_cast<Fixed12*>(columnSums));
+        return;
+    }
     if (mapper.VectorTables() != nullptr && height >= 3 && width >= kMinInterleavedPixels + 2 &&
         !StreamStores(cells)) {
         FilterAndMapAvx2(reinterpret_cast<const std::uint32_t*>(src), dst, width, height,

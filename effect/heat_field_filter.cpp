@@ -138,12 +138,15 @@ __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed1
 {
     // Rows reach the sink one step late: read at once, a short row would still sit in the store
     // queue, and loads that straddle pending stores wait for them.
+    if (w >= kMinStreamWidth && StreamStores(w * h) && sink == nullptr) {
+        std::size_t r = 1;
+        for (; r + 2 < h; r += 2) avx2::StreamedRowPair(src + (r - 1) * w, dst + r * w, w);
+        if (r + 1 < h) StreamedRow(src + (r - 1) * w, dst + r * w, w);  // an odd number of rows leaves one
+        _mm_sfence();  // streamed stores are weakly ordered: finish them before the field is read
+        return;
+    }
     if (w >= kMinStreamWidth && StreamStores(w * h)) {
         for (std::size_t r = 1; r + 1 < h; ++r) {
-            if (sink == nullptr) {
-                StreamedRow(src + (r - 1) * w, dst + r * w, w);
-                continue;
-            }
             // The row is built in one of two scratch rows, where it stays cached for the sink.
             Fixed12* row = scratch + (r & 1) * w;
             Row(src + (r - 1) * w, row, w);
@@ -176,7 +179,8 @@ __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed1
 
 }  // namespace
 
-std::size_t FilterScratchSize(std::uint32_t width) { return 2 * static_cast<std::size_t>(width); }
+// Two rows of column sums for the portable kernel; two row pairs for the streamed fused step.
+std::size_t FilterScratchSize(std::uint32_t width) { return 4 * static_cast<std::size_t>(width); }
 
 void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
                      std::uint32_t* columnSums, const FinishedRowSink* sink)

@@ -46,7 +46,10 @@ TEST_P(FusedKernel, SameFieldAndPixelsAsTheSeparatePasses)
 {
     const struct {
         std::uint32_t width, height;  // grid cells, border included
-    } sizes[] = {{3, 3}, {4, 3}, {3, 9}, {11, 7}, {35, 4}, {66, 5}, {67, 6}, {97, 13}, {130, 9}, {242, 322}};
+    } sizes[] = {{3, 3},  {4, 3},  {3, 9},  {11, 7}, {35, 4},  {64, 5},  {65, 4},   {66, 5},  {67, 6},
+                 {68, 7}, {69, 5}, {70, 4}, {71, 6}, {97, 13}, {130, 9}, {131, 10}, {242, 322}};
+    // From 64 cells wide the streamed kernel runs; 64 to 71 put the second row of each pair at
+    // every offset from the first's 32-byte boundaries.
     const struct {
         const char* label;
         Fixed12 low, high;
