@@ -292,14 +292,23 @@ void PrintKernelPaths()
 {
     const auto& m = nubilo::effect::LastStoreMeasurement();
     std::printf("Kernels: %s\n", nubilo::effect::UsingAvx2Kernels() ? "AVX2" : "portable");
-    if (m.made)
-        std::printf("Large-field stores (from %zu cells): %s, measured at start over %u rows: %.2f ms streaming, "
-                    "%.2f ms ordinary\n",
-                    nubilo::effect::kMinStreamCells, nubilo::effect::StreamingMeasuredFaster() ? "streaming" : "ordinary",
-                    m.rows, m.streamingSeconds * 1e3, m.plainSeconds * 1e3);
-    else
+    if (m.made) {
+        std::printf("Large-field stores (from %zu cells), measured at start over %u rows:\n", nubilo::effect::kMinStreamCells,
+                    m.rows);
+        const struct {
+            const char* label;
+            nubilo::effect::StoreUse use;
+            const nubilo::effect::StoreTimes& times;
+        } uses[] = {{"fused step", nubilo::effect::StoreUse::FusedStep, m.fusedStep},
+                    {"filter alone", nubilo::effect::StoreUse::Filter, m.filter}};
+        for (const auto& u : uses)
+            std::printf("  %s: %s (%.2f ms streaming, %.2f ms ordinary)\n", u.label,
+                        nubilo::effect::StreamingMeasuredFaster(u.use) ? "streaming" : "ordinary",
+                        u.times.streamingSeconds * 1e3, u.times.plainSeconds * 1e3);
+    } else {
         std::printf("Large-field stores: ordinary (no field of %zu cells or more measured)\n",
                     nubilo::effect::kMinStreamCells);
+    }
 }
 
 void RegisterCases()

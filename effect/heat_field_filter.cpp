@@ -138,14 +138,14 @@ __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed1
 {
     // Rows reach the sink one step late: read at once, a short row would still sit in the store
     // queue, and loads that straddle pending stores wait for them.
-    if (w >= kMinStreamWidth && StreamStores(w * h) && sink == nullptr) {
+    if (w >= kMinStreamWidth && StreamStores(w * h, StoreUse::Filter) && sink == nullptr) {
         std::size_t r = 1;
         for (; r + 2 < h; r += 2) avx2::StreamedRowPair(src + (r - 1) * w, dst + r * w, w);
         if (r + 1 < h) StreamedRow(src + (r - 1) * w, dst + r * w, w);  // an odd number of rows leaves one
         _mm_sfence();  // streamed stores are weakly ordered: finish them before the field is read
         return;
     }
-    if (w >= kMinStreamWidth && StreamStores(w * h)) {
+    if (w >= kMinStreamWidth && StreamStores(w * h, StoreUse::FusedStep)) {
         for (std::size_t r = 1; r + 1 < h; ++r) {
             // The row is built in one of two scratch rows, where it stays cached for the sink.
             Fixed12* row = scratch + (r & 1) * w;

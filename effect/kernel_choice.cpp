@@ -16,7 +16,7 @@ bool CpuHasAvx2()
 
 KernelChoice gChoice = KernelChoice::Fastest;
 StoreChoice gStores = StoreChoice::Measured;
-bool gStreamingFaster = false;
+bool gStreamingFaster[2] = {false, false};  // by StoreUse
 
 }  // namespace
 
@@ -27,17 +27,17 @@ bool UsingAvx2Kernels() { return gChoice == KernelChoice::Fastest && CpuHasAvx2(
 void ChooseStores(StoreChoice choice) { gStores = choice; }
 StoreChoice ChosenStores() { return gStores; }
 
-void SetStreamingMeasuredFaster(bool faster) { gStreamingFaster = faster; }
-bool StreamingMeasuredFaster() { return gStreamingFaster; }
+void SetStreamingMeasuredFaster(StoreUse use, bool faster) { gStreamingFaster[static_cast<int>(use)] = faster; }
+bool StreamingMeasuredFaster(StoreUse use) { return gStreamingFaster[static_cast<int>(use)]; }
 
-bool StreamStores(std::size_t cells)
+bool StreamStores(std::size_t cells, StoreUse use)
 {
     switch (gStores) {
     case StoreChoice::Plain: return false;
     case StoreChoice::Streaming: return true;
     case StoreChoice::Measured: break;
     }
-    return cells >= kMinStreamCells && gStreamingFaster;
+    return cells >= kMinStreamCells && StreamingMeasuredFaster(use);
 }
 
 }  // namespace nubilo::effect

@@ -32,11 +32,15 @@ StoreChoice ChosenStores();
 // streamed under StoreChoice::Measured.
 inline constexpr std::size_t kMinStreamCells = std::size_t{1} << 22;
 
-// The measurement's verdict for large fields; until one is made, ordinary stores.
-void SetStreamingMeasuredFaster(bool faster);
-bool StreamingMeasuredFaster();
+// What the stores write: the field alone (the filter on its own, as while the display is
+// suspended) or the field and the image (the fused step). Each may win on its own.
+enum class StoreUse { Filter, FusedStep };
 
-// Whether the AVX2 filter streams a field of this many cells.
-bool StreamStores(std::size_t cells);
+// The measurement's verdict for large fields; until one is made, ordinary stores.
+void SetStreamingMeasuredFaster(StoreUse use, bool faster);
+bool StreamingMeasuredFaster(StoreUse use);
+
+// Whether the AVX2 kernels stream a field of this many cells.
+bool StreamStores(std::size_t cells, StoreUse use);
 
 }  // namespace nubilo::effect

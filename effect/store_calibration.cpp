@@ -2,6 +2,7 @@
 
 #include "diag/log.h"
 #include "effect/fused_step.h"
+#include "effect/heat_field_filter.h"
 #include "effect/heat_effect.h"
 #include "effect/kernel_choice.h"
 
@@ -16,16 +17,35 @@ namespace {
 
 StoreMeasurement gMeasurement;
 
-// One fused step over the top rows of the first buffer into the second, the colours into the
-// image, in seconds. The wall clock, not the program's counter: that one may be virtual.
-double TimeStep(cHeatEffect& e, std::uint32_t rows, StoreChoice stores)
+// One pass over the top rows of the first buffer into the second (with the colours into the image
+// for the fused step), in seconds. The wall clock, not the program's counter: that one may be
+// virtual.
+double TimePass(cHeatEffect& e, std::uint32_t rows, StoreUse use, StoreChoice stores)
 {
     ChooseStores(stores);
     const auto start = std::chrono::steady_clock::now();
-    FilterAndMapHeatField(e.mHeat[0], e.mHeat[1], e.mGridWidth, rows, e.mFilterRow.get(), e.mPalette, e.mColourImage);
+    if (use == StoreUse::FusedStep)
+        FilterAndMapHeatField(e.mHeat[0], e.mHeat[1], e.mGridWidth, rows, e.mFilterRow.get(), e.mPalette,
+                              e.mColourImage);
+    else
+        FilterHeatField(e.mHeat[0], e.mHeat[1], e.mGridWidth, rows, e.mFilterRow.get());
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     return took.count();
 }
+
+// Twice each way after one pass not counted, interleaved, so that both see the same machine.
+StoreTimes Measure(cHeatEffect& e, std::uint32_t rows, StoreUse use)
+{
+    TimePass(e, rows, use, StoreChoice::Streaming);  // the first touch of the pages, not counted
+    StoreTimes times{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    for (int round = 0; round < 2; ++round) {
+        times.plainSeconds = std::min(times.plainSeconds, TimePass(e, rows, use, StoreChoice::Plain));
+        times.streamingSeconds = std::min(times.streamingSeconds, TimePass(e, rows, use, StoreChoice::Streaming));
+    }
+    return times;
+}
+
+const char* Verdict(const StoreTimes& t) { return t.streamingSeconds < t.plainSeconds ? "streaming" : "ordinary"; }
 
 }  // namespace
 
@@ -37,18 +57,16 @@ void CalibrateStoresOnce(cHeatEffect& e)
     // the same.
     const std::uint32_t enough = static_cast<std::uint32_t>(kMinStreamCells / e.mGridWidth) + 1;
     const std::uint32_t rows = std::min(e.mGridHeight, std::max(enough, e.mGridHeight / 2));
-    TimeStep(e, rows, StoreChoice::Streaming);  // the first touch of the image's pages, not counted
-    double plain = std::numeric_limits<double>::infinity();
-    double streaming = plain;
-    for (int round = 0; round < 2; ++round) {  // interleaved, so that both see the same machine
-        plain = std::min(plain, TimeStep(e, rows, StoreChoice::Plain));
-        streaming = std::min(streaming, TimeStep(e, rows, StoreChoice::Streaming));
-    }
+    const StoreTimes fused = Measure(e, rows, StoreUse::FusedStep);
+    const StoreTimes filter = Measure(e, rows, StoreUse::Filter);
     ChooseStores(StoreChoice::Measured);
-    SetStreamingMeasuredFaster(streaming < plain);
-    gMeasurement = {true, plain, streaming, rows};
-    LogMessage("Large field stores: %s (fused step over %u of %u rows: %.2f ms streaming, %.2f ms ordinary)\n",
-               streaming < plain ? "streaming" : "ordinary", rows, e.mGridHeight, streaming * 1e3, plain * 1e3);
+    SetStreamingMeasuredFaster(StoreUse::FusedStep, fused.streamingSeconds < fused.plainSeconds);
+    SetStreamingMeasuredFaster(StoreUse::Filter, filter.streamingSeconds < filter.plainSeconds);
+    gMeasurement = {true, filter, fused, rows};
+    LogMessage("Large field stores: fused step %s (%.2f ms streaming, %.2f ms ordinary), filter alone %s (%.2f ms "
+               "streaming, %.2f ms ordinary), over %u of %u rows\n",
+               Verdict(fused), fused.streamingSeconds * 1e3, fused.plainSeconds * 1e3, Verdict(filter),
+               filter.streamingSeconds * 1e3, filter.plainSeconds * 1e3, rows, e.mGridHeight);
 }
 
 const StoreMeasurement& LastStoreMeasurement() { return gMeasurement; }

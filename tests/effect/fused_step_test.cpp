@@ -216,8 +216,11 @@ TEST_F(StoreCalibration, OnceForALargeFieldAndLogged)
         int lines = 0;
         for (const std::string& line : output.calls) lines += line.rfind("Large field stores: ", 0) == 0 ? 1 : 0;
         EXPECT_EQ(lines, 1) << output.All();
-        EXPECT_GT(nubilo::effect::LastStoreMeasurement().plainSeconds, 0.0);
-        EXPECT_GT(nubilo::effect::LastStoreMeasurement().streamingSeconds, 0.0);
+        const auto& m = nubilo::effect::LastStoreMeasurement();
+        for (const auto* times : {&m.filter, &m.fusedStep}) {
+            EXPECT_GT(times->plainSeconds, 0.0);
+            EXPECT_GT(times->streamingSeconds, 0.0);
+        }
         EXPECT_EQ(nubilo::effect::ChosenStores(), StoreChoice::Measured) << "the forced choices are undone";
     }
     nubilo::test::DebugOutputRecorder output;
