@@ -84,26 +84,6 @@ __attribute__((target("avx2"))) void MapRowAvx2(const Fixed12* in, std::size_t w
     if (x < w) MapGroups<1>(in + w - 32, t, out + w - 32);  // overlaps the group before
 }
 
-// The same with whole cache lines streamed; the partial lines at both ends take the portable
-// kernel, so that no line is written both ways. At least 32 cells.
-__attribute__((target("avx2"))) void MapRowAvx2Streamed(const Fixed12* in, std::size_t w,
-                                                        const std::uint8_t (*tables)[32], const RGB565* palette,
-                                                        RGB565* out)
-{
-    const auto base = reinterpret_cast<std::uintptr_t>(out);
-    std::size_t first = 0;
-    while (first < w && ((base + first * sizeof(RGB565)) & 63u) != 0) ++first;
-    if ((base & 1u) != 0 || first + 32 > w) {
-        MapRowAvx2(in, w, tables, out);
-        return;
-    }
-    const auto& t = *reinterpret_cast<const ShuffleTables*>(tables);
-    MapRowPortable(in, first, palette, out);
-    std::size_t x = first;
-    for (; x + 32 <= w; x += 32) MapGroups<1, true>(in + x, t, out + x);
-    MapRowPortable(in + x, w - x, palette, out + x);
-}
-
 #endif
 
 }  // namespace
@@ -118,18 +98,13 @@ ColourMapper::ColourMapper(const RGB565* palette) : mPalette(palette), mVector(f
 #endif
 }
 
-void ColourMapper::MapRow(const Fixed12* cells, std::size_t count, RGB565* out, bool streamed) const
+void ColourMapper::MapRow(const Fixed12* cells, std::size_t count, RGB565* out) const
 {
 #ifdef NUBILO_MAPPING_AVX2
     if (mVector && count >= 32) {
-        if (streamed)
-            MapRowAvx2Streamed(cells, count, mTables, mPalette, out);
-        else
-            MapRowAvx2(cells, count, mTables, out);
+        MapRowAvx2(cells, count, mTables, out);
         return;
     }
-#else
-    static_cast<void>(streamed);
 #endif
     MapRowPortable(cells, count, mPalette, out);
 }

@@ -14,10 +14,8 @@ namespace nubilo::effect {
 class ColourMapper {
 public:
     explicit ColourMapper(const RGB565* palette);
-    // The palette entries of count cells, in order; out must not overlap cells. Streamed, whole
-    // cache lines of out bypass the caches (for an image larger than they are); the caller then
-    // fences before out is read.
-    void MapRow(const Fixed12* cells, std::size_t count, RGB565* out, bool streamed = false) const;
+    // The palette entries of count cells, in order; out must not overlap cells.
+    void MapRow(const Fixed12* cells, std::size_t count, RGB565* out) const;
     // The AVX2 kernel's tables (see colour_mapping_avx2.h), or null when the portable kernel runs.
     const std::uint8_t (*VectorTables() const)[32] { return mVector ? mTables : nullptr; }
 

@@ -56,18 +56,11 @@ NUBILO_MAPPING_AVX2_INLINE __m256i Indices(const Fixed12* first, const Fixed12* 
     return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
 }
 
-template <bool kStreamed>
-NUBILO_MAPPING_AVX2_INLINE void Store(RGB565* out, __m256i v)
-{
-    if constexpr (kStreamed)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), v);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-}
+NUBILO_MAPPING_AVX2_INLINE void Store(RGB565* out, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v); }
 
 // N groups of twice 16 pixels: the cells at in[j] and in[j + N] to out[j] and out[j + N]. Each
 // table block is loaded once for all N.
-template <int N, bool kStreamed = false>
+template <int N>
 NUBILO_MAPPING_AVX2_INLINE void MapHalves(const Fixed12* const* in, const ShuffleTables& t, RGB565* const* out)
 {
     __m256i index[N];
@@ -83,8 +76,8 @@ NUBILO_MAPPING_AVX2_INLINE void MapHalves(const Fixed12* const* in, const Shuffl
     if (_mm256_testz_si256(any, any)) {  // every index 0
         const __m256i cold = _mm256_set1_epi16(static_cast<short>(t.coldPixel));
         for (int j = 0; j < N; ++j) {
-            Store<kStreamed>(out[j], cold);
-            Store<kStreamed>(out[j + N], cold);
+            Store(out[j], cold);
+            Store(out[j + N], cold);
         }
         return;
     }
@@ -109,14 +102,13 @@ NUBILO_MAPPING_AVX2_INLINE void MapHalves(const Fixed12* const* in, const Shuffl
         // Index 255, the only one with bit 7 set, is heat above 1.0.
         low[j] = _mm256_blendv_epi8(low[j], t.hotLow, index[j]);
         high[j] = _mm256_blendv_epi8(high[j], t.hotHigh, index[j]);
-        Store<kStreamed>(out[j], _mm256_unpacklo_epi8(low[j], high[j]));
-        Store<kStreamed>(out[j + N], _mm256_unpackhi_epi8(low[j], high[j]));
+        Store(out[j], _mm256_unpacklo_epi8(low[j], high[j]));
+        Store(out[j + N], _mm256_unpackhi_epi8(low[j], high[j]));
     }
 }
 
-// N groups of 32 pixels in a row; with kStreamed each group is one whole cache line, which out
-// must start.
-template <int N, bool kStreamed = false>
+// N groups of 32 pixels in a row.
+template <int N>
 NUBILO_MAPPING_AVX2_INLINE void MapGroups(const Fixed12* in, const ShuffleTables& t, RGB565* out)
 {
     const Fixed12* halves[2 * N];
@@ -127,7 +119,7 @@ NUBILO_MAPPING_AVX2_INLINE void MapGroups(const Fixed12* in, const ShuffleTables
         outs[j] = out + 32 * j;
         outs[j + N] = out + 32 * j + 16;
     }
-    MapHalves<N, kStreamed>(halves, t, outs);
+    MapHalves<N>(halves, t, outs);
 }
 
 }  // namespace nubilo::effect::avx2

@@ -19,10 +19,10 @@ struct Rows {
     std::size_t width;  // display pixels a row
 };
 
-void MapFinishedRow(void* context, const Fixed12* cells, std::uint32_t row, bool streamed)
+void MapFinishedRow(void* context, const Fixed12* cells, std::uint32_t row)
 {
     const auto& rows = *static_cast<const Rows*>(context);
-    rows.mapper->MapRow(cells + 1, rows.width, rows.image + (row - 1) * rows.width, streamed);
+    rows.mapper->MapRow(cells + 1, rows.width, rows.image + (row - 1) * rows.width);
 }
 
 #if defined(__x86_64__)

@@ -18,8 +18,9 @@
 //   go into a row buffer, then a three-tap horizontal sum; plain loops that GCC vectorises.
 // - AVX2: the same sums kept in registers, the horizontal neighbours formed by lane shifts, so a
 //   cell costs two loads and one store. A field too large for the caches may be written with
-//   streaming stores (StreamStores), which do not read each line before writing it; only whole
-//   cache lines are streamed so that no line is written both ways.
+//   streaming stores (StreamStores), which do not read each line before writing it: whole 32-byte
+//   pieces, the ends of each row with ordinary stores. Only without a sink: a streamed row is not
+//   in the caches for it to read.
 
 namespace nubilo::effect {
 
@@ -27,9 +28,9 @@ namespace {
 
 #define NUBILO_ALWAYS_INLINE inline __attribute__((always_inline))
 
-void Finished(const FinishedRowSink* sink, const Fixed12* cells, std::size_t row, bool streamed = false)
+void Finished(const FinishedRowSink* sink, const Fixed12* cells, std::size_t row)
 {
-    if (sink != nullptr) sink->finished(sink->context, cells, static_cast<std::uint32_t>(row), streamed);
+    if (sink != nullptr) sink->finished(sink->context, cells, static_cast<std::uint32_t>(row));
 }
 
 NUBILO_ALWAYS_INLINE void HorizontalPass(const std::uint32_t* __restrict sums, Fixed12* __restrict out,
@@ -114,27 +115,8 @@ NUBILO_AVX2 void StreamedRow(const std::uint32_t* a, Fixed12* out, std::size_t w
     out[0] = out[w - 1] = 0;
 }
 
-// A finished row from the scratch to dst, whole cache lines streamed, the partial ones at both
-// ends copied with ordinary stores.
-NUBILO_AVX2 void StreamCopy(const Fixed12* row, Fixed12* out, std::size_t w)
-{
-    const auto base = reinterpret_cast<std::uintptr_t>(out);
-    std::size_t first = 0;
-    while (first < w && ((base + first * sizeof(Fixed12)) & 63u) != 0) ++first;
-    std::size_t last = w;
-    while (last > first && ((base + last * sizeof(Fixed12)) & 63u) != 0) --last;
-    if ((base & 3u) != 0 || last <= first) {
-        std::memcpy(out, row, w * sizeof(Fixed12));
-        return;
-    }
-    std::memcpy(out, row, first * sizeof(Fixed12));
-    for (std::size_t c = first; c < last; c += 8)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + c), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c)));
-    std::memcpy(out + last, row + last, (w - last) * sizeof(Fixed12));
-}
-
 __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed12* dst, std::size_t w,
-                                                std::size_t h, Fixed12* scratch, const FinishedRowSink* sink)
+                                                std::size_t h, const FinishedRowSink* sink)
 {
     // Rows reach the sink one step late: read at once, a short row would still sit in the store
     // queue, and loads that straddle pending stores wait for them.
@@ -142,18 +124,6 @@ __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed1
         std::size_t r = 1;
         for (; r + 2 < h; r += 2) avx2::StreamedRowPair(src + (r - 1) * w, dst + r * w, w);
         if (r + 1 < h) StreamedRow(src + (r - 1) * w, dst + r * w, w);  // an odd number of rows leaves one
-        _mm_sfence();  // streamed stores are weakly ordered: finish them before the field is read
-        return;
-    }
-    if (w >= kMinStreamWidth && StreamStores(w * h, StoreUse::FusedStep)) {
-        for (std::size_t r = 1; r + 1 < h; ++r) {
-            // The row is built in one of two scratch rows, where it stays cached for the sink.
-            Fixed12* row = scratch + (r & 1) * w;
-            Row(src + (r - 1) * w, row, w);
-            StreamCopy(row, dst + r * w, w);
-            if (r > 1) Finished(sink, scratch + ((r - 1) & 1) * w, r - 1, true);
-        }
-        if (sink != nullptr && h >= 3) Finished(sink, scratch + ((h - 2) & 1) * w, h - 2, true);
         _mm_sfence();  // streamed stores are weakly ordered: finish them before the field is read
         return;
     }
@@ -192,7 +162,7 @@ void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std:
     std::memset(dst, 0, w * sizeof(Fixed12));
 #ifdef NUBILO_FILTER_AVX2
     if (w >= kMinVectorWidth && UsingAvx2Kernels()) {
-        FilterAvx2(cells, dst, w, h, reinterpret_cast<Fixed12*>(columnSums), sink);
+        FilterAvx2(cells, dst, w, h, sink);
     } else
 #endif
     {

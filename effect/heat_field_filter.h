@@ -9,11 +9,10 @@
 namespace nubilo::effect {
 
 // Told of each interior row of dst soon after the filter has finished it, while it is still in
-// the caches: cells is the whole row (border cells included) and row its index. With streaming
-// stores cells is a copy in the scratch, since dst's lines have gone to memory, and streamed is
-// true: the sink may stream too, the filter fences after the last row.
+// the caches: cells is the whole row (border cells included) and row its index. A filter with a
+// sink always uses ordinary stores.
 struct FinishedRowSink {
-    void (*finished)(void* context, const Fixed12* cells, std::uint32_t row, bool streamed);
+    void (*finished)(void* context, const Fixed12* cells, std::uint32_t row);
     void* context;
 };
 
