@@ -10,7 +10,8 @@ namespace nubilo::effect {
 
 // FilterHeatField from src into dst, and each interior row of dst, as soon as it is finished and
 // still in the caches, through the palette into image: the same pixels MapHeatToColour would
-// write from dst afterwards, (width - 2) x (height - 2) of them, rows back to back.
+// write from dst afterwards, (width - 2) x (height - 2) of them, rows back to back. columnSums is
+// scratch of FilterScratchSize(width) values.
 void FilterAndMapHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
                            std::uint32_t* columnSums, const RGB565* palette, RGB565* image);
 
