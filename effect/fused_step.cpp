@@ -30,8 +30,6 @@ void MapFinishedRow(void* context, const Fixed12* cells, std::uint32_t row)
 
 // Narrower rows take the row-by-row path: the tail of a mapped row is one overlapping group.
 constexpr std::size_t kMinInterleavedPixels = 32;
-// The streamed row pairs need room for ordinary chunks at both ends of their main loop.
-constexpr std::size_t kMinStreamedWidth = 64;
 
 // Cells from to w - 2 of a finished row to their pixels (cell c to image[c - 1]); the last group
 // may overlap pixels already written, with the same values.
@@ -152,7 +150,8 @@ void FilterAndMapHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width
     const ColourMapper mapper(palette);
 #ifdef NUBILO_FUSED_AVX2
     const std::size_t cells = std::size_t{width} * height;
-    if (mapper.VectorTables() != nullptr && height >= 3 && width >= kMinStreamedWidth && StreamStores(cells, StoreUse::FusedStep)) {
+    if (mapper.VectorTables() != nullptr && height >= 3 && width >= avx2::kMinStreamWidth &&
+        StreamStores(cells, StoreUse::FusedStep)) {
         FilterAndMapAvx2Streamed(reinterpret_cast<const std::uint32_t*>(src), dst, width, height,
                                  *reinterpret_cast<const avx2::ShuffleTables*>(mapper.VectorTables()), image,
                                  reinterpret_cast<Fixed12*>(columnSums));

@@ -76,8 +76,6 @@ void FilterPortable(const std::uint32_t* __restrict src, Fixed12* __restrict dst
 
 // Fields wider than this use the vector kernel; narrower ones have no room for its chunks.
 constexpr std::size_t kMinVectorWidth = 10;
-// Narrower rows have too few whole cache lines to stream.
-constexpr std::size_t kMinStreamWidth = 64;
 #define NUBILO_AVX2 __attribute__((target("avx2"))) NUBILO_ALWAYS_INLINE
 
 using avx2::Cover;
@@ -120,7 +118,7 @@ __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed1
 {
     // Rows reach the sink one step late: read at once, a short row would still sit in the store
     // queue, and loads that straddle pending stores wait for them.
-    if (w >= kMinStreamWidth && StreamStores(w * h, StoreUse::Filter) && sink == nullptr) {
+    if (w >= avx2::kMinStreamWidth && StreamStores(w * h, StoreUse::Filter) && sink == nullptr) {
         std::size_t r = 1;
         for (; r + 2 < h; r += 2) avx2::StreamedRowPair(src + (r - 1) * w, dst + r * w, w);
         if (r + 1 < h) StreamedRow(src + (r - 1) * w, dst + r * w, w);  // an odd number of rows leaves one

@@ -155,6 +155,10 @@ NUBILO_FILTER_AVX2_INLINE __m256i Join(__m256i x, __m256i y, const Realign& r)
 
 NUBILO_FILTER_AVX2_INLINE void Stream(Fixed12* p, __m256i v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
 
+// Narrower rows have too few whole 32-byte pieces between the ordinary chunks at their ends to
+// stream.
+inline constexpr std::size_t kMinStreamWidth = 64;
+
 // Where StreamedRowPair's main loop ran: columns first to stopped - 1, 16 a turn.
 struct StreamedSpan {
     std::size_t first, stopped;
