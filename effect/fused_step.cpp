@@ -94,9 +94,9 @@ __attribute__((target("avx2"))) void FilterAndMapAvx2Streamed(const std::uint32_
     for (; r + 2 < h; r += 2) {
         Fixed12* const kept = scratch + ((r >> 1) & 1) * 2 * w;       // this pair's two rows
         const Fixed12* const before = scratch + (~(r >> 1) & 1) * 2 * w;  // the pair before's
-        RGB565* const image0 = image + (r - 3) * pixels;  // the pair before's pixels
-        RGB565* const image1 = image0 + pixels;
         const bool mapBefore = r > 1;
+        RGB565* const image0 = mapBefore ? image + (r - 3) * pixels : image;  // the pair before's pixels
+        RGB565* const image1 = image0 + pixels;
         const std::uint32_t* a = src + (r - 1) * w;
         const avx2::StreamedSpan span = avx2::StreamedRowPair(
             a, dst + r * w, w,
