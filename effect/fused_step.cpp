@@ -112,7 +112,8 @@ __attribute__((target("avx2"))) void FilterAndMapAvx2Streamed(const std::uint32_
                         avx2::MapHalves<1>(in, t, out);
                     }
                 });
-        // The columns the main loop did not reach, into the kept rows as well.
+        // The columns the main loop did not reach, into the kept rows as well: computed again rather
+        // than read back from the field, whose lines beside them went out streamed.
         const std::uint32_t* m = a + w;
         const std::uint32_t* b = m + w;
         const std::uint32_t* d = b + w;

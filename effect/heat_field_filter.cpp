@@ -116,8 +116,6 @@ NUBILO_AVX2 void StreamedRow(const std::uint32_t* a, Fixed12* out, std::size_t w
 __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed12* dst, std::size_t w,
                                                 std::size_t h, const FinishedRowSink* sink)
 {
-    // Rows reach the sink one step late: read at once, a short row would still sit in the store
-    // queue, and loads that straddle pending stores wait for them.
     if (w >= avx2::kMinStreamWidth && StreamStores(w * h, StoreUse::Filter) && sink == nullptr) {
         std::size_t r = 1;
         for (; r + 2 < h; r += 2) avx2::StreamedRowPair(src + (r - 1) * w, dst + r * w, w);
@@ -125,6 +123,8 @@ __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed1
         _mm_sfence();  // streamed stores are weakly ordered: finish them before the field is read
         return;
     }
+    // Rows reach the sink one step late: read at once, a short row would still sit in the store
+    // queue, and loads that straddle pending stores wait for them.
     std::size_t r = 1;
     for (; r + 2 < h; r += 2) {
         RowPair(src + (r - 1) * w, dst + r * w, w);

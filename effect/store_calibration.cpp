@@ -33,10 +33,9 @@ double TimePass(cHeatEffect& e, std::uint32_t rows, StoreUse use, StoreChoice st
     return took.count();
 }
 
-// Twice each way after one pass not counted, interleaved, so that both see the same machine.
+// Twice each way, interleaved, so that both see the same machine.
 StoreTimes Measure(cHeatEffect& e, std::uint32_t rows, StoreUse use)
 {
-    TimePass(e, rows, use, StoreChoice::Streaming);  // the first touch of the pages, not counted
     StoreTimes times{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     for (int round = 0; round < 2; ++round) {
         times.plainSeconds = std::min(times.plainSeconds, TimePass(e, rows, use, StoreChoice::Plain));
@@ -45,7 +44,8 @@ StoreTimes Measure(cHeatEffect& e, std::uint32_t rows, StoreUse use)
     return times;
 }
 
-const char* Verdict(const StoreTimes& t) { return t.streamingSeconds < t.plainSeconds ? "streaming" : "ordinary"; }
+bool StreamingWon(const StoreTimes& t) { return t.streamingSeconds < t.plainSeconds; }
+const char* Verdict(const StoreTimes& t) { return StreamingWon(t) ? "streaming" : "ordinary"; }
 
 }  // namespace
 
@@ -57,11 +57,13 @@ void CalibrateStoresOnce(cHeatEffect& e)
     // the same.
     const std::uint32_t enough = static_cast<std::uint32_t>(kMinStreamCells / e.mGridWidth) + 1;
     const std::uint32_t rows = std::min(e.mGridHeight, std::max(enough, e.mGridHeight / 2));
+    // The first touch of the pages of both buffers and the image, not counted.
+    TimePass(e, rows, StoreUse::FusedStep, StoreChoice::Streaming);
     const StoreTimes fused = Measure(e, rows, StoreUse::FusedStep);
     const StoreTimes filter = Measure(e, rows, StoreUse::Filter);
     ChooseStores(StoreChoice::Measured);
-    SetStreamingMeasuredFaster(StoreUse::FusedStep, fused.streamingSeconds < fused.plainSeconds);
-    SetStreamingMeasuredFaster(StoreUse::Filter, filter.streamingSeconds < filter.plainSeconds);
+    SetStreamingMeasuredFaster(StoreUse::FusedStep, StreamingWon(fused));
+    SetStreamingMeasuredFaster(StoreUse::Filter, StreamingWon(filter));
     gMeasurement = {true, filter, fused, rows};
     LogMessage("Large field stores: fused step %s (%.2f ms streaming, %.2f ms ordinary), filter alone %s (%.2f ms "
                "streaming, %.2f ms ordinary), over %u of %u rows\n",

@@ -23,7 +23,7 @@ struct StoreMeasurement {
 // On a field large enough to be streamed, with the AVX2 kernels and StoreChoice::Measured, and
 // only the first time: times the filter alone and the fused step both ways on the effect's
 // buffers (they are zero then, and stay zero), keeps the faster of each and writes one line on
-// the debug output. Ten passes over half the field (at least kMinStreamCells cells of it);
+// the debug output. Nine passes over half the field (at least kMinStreamCells cells of it);
 // nothing is allocated.
 void CalibrateStoresOnce(cHeatEffect& effect);
 
