@@ -53,7 +53,6 @@ void MapRowPortable(const Fixed12* __restrict in, std::size_t w, const RGB565* _
 #define NUBILO_MAPPING_AVX2 1
 
 using avx2::kTableBlocks;
-using avx2::MapGroups;
 using avx2::ShuffleTables;
 
 void BuildTables(const RGB565* palette, std::uint8_t (*tables)[32])
@@ -77,11 +76,7 @@ void BuildTables(const RGB565* palette, std::uint8_t (*tables)[32])
 __attribute__((target("avx2"))) void MapRowAvx2(const Fixed12* in, std::size_t w, const std::uint8_t (*tables)[32],
                                                 RGB565* out)
 {
-    const auto& t = *reinterpret_cast<const ShuffleTables*>(tables);
-    std::size_t x = 0;
-    for (; x + 64 <= w; x += 64) MapGroups<2>(in + x, t, out + x);
-    for (; x + 32 <= w; x += 32) MapGroups<1>(in + x, t, out + x);
-    if (x < w) MapGroups<1>(in + w - 32, t, out + w - 32);  // overlaps the group before
+    avx2::MapRow(in, w, *reinterpret_cast<const ShuffleTables*>(tables), out);
 }
 
 #endif

@@ -122,6 +122,15 @@ NUBILO_MAPPING_AVX2_INLINE void MapGroups(const Fixed12* in, const ShuffleTables
     MapHalves<N>(halves, t, outs);
 }
 
+// count (at least 32) cells in a row to their pixels; the last group may overlap the one before.
+NUBILO_MAPPING_AVX2_INLINE void MapRow(const Fixed12* in, std::size_t count, const ShuffleTables& t, RGB565* out)
+{
+    std::size_t x = 0;
+    for (; x + 64 <= count; x += 64) MapGroups<2>(in + x, t, out + x);
+    for (; x + 32 <= count; x += 32) MapGroups<1>(in + x, t, out + x);
+    if (x < count) MapGroups<1>(in + count - 32, t, out + count - 32);
+}
+
 }  // namespace nubilo::effect::avx2
 
 #endif

@@ -31,15 +31,14 @@ void MapFinishedRow(void* context, const Fixed12* cells, std::uint32_t row)
 // Narrower rows take the row-by-row path: the tail of a mapped row is one overlapping group.
 constexpr std::size_t kMinInterleavedPixels = 32;
 
-// Cells from to w - 2 of a finished row to their pixels (cell c to image[c - 1]); the last group
-// may overlap pixels already written, with the same values.
+// Cells from to w - 2 of a finished row to their pixels (cell c to image[c - 1]); fewer than 32
+// start earlier, overlapping pixels already written, with the same values.
 __attribute__((target("avx2"), always_inline)) inline void MapTail(const Fixed12* cells, std::size_t from,
                                                                    std::size_t w, const avx2::ShuffleTables& t,
                                                                    RGB565* image)
 {
-    std::size_t c = from;
-    for (; c + 32 <= w - 1; c += 32) avx2::MapGroups<1>(cells + c, t, image + c - 1);
-    if (c < w - 1) avx2::MapGroups<1>(cells + w - 33, t, image + w - 34);
+    const std::size_t start = from < w - 33 ? from : w - 33;
+    avx2::MapRow(cells + start, w - 1 - start, t, image + start - 1);
 }
 
 // The filter's row pairs with the mapping of the pair before woven into the same loop: the
