@@ -2,7 +2,7 @@
 #include "app/program_resources.h"
 #include "app/win_main.h"
 #include "device/capture_request.h"
-#include "device/device.h"
+#include "device/sdl/device.h"
 #include "device/device_settings.h"
 #include "diag/screen_capture.h"
 #include "platform/close_signals.h"

@@ -25,8 +25,8 @@ add_library(EXPAT::EXPAT ALIAS nubilo_expat)
 add_compile_options(-msimd128)
 
 # A folder's library as in the native build, less the files that need the desktop's libraries
-# (SDL, libpng) or its processes; extra sources join it.
-set(nubilo_web_desktop_only window_device.cpp window_presenter.cpp window_manager.cpp png_encode.cpp device.cpp main.cpp)
+# (libpng) or are entry points; extra sources join it.
+set(nubilo_web_desktop_only png_encode.cpp main.cpp web_main.cpp)
 function(nubilo_web_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
@@ -50,7 +50,6 @@ add_custom_command(OUTPUT ${icon_dir}/icon_images.cpp
   VERBATIM)
 
 file(GLOB web_device_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/device/web/*.cpp)
-list(REMOVE_ITEM web_device_sources ${PROJECT_SOURCE_DIR}/device/web/main.cpp)
 nubilo_web_library(nubilo_platform platform)
 nubilo_web_library(nubilo_device device DEPS nubilo_platform SOURCES ${web_device_sources})
 nubilo_web_library(nubilo_diag diag DEPS nubilo_platform)
@@ -66,7 +65,7 @@ target_compile_definitions(nubilo_app PRIVATE NUBILO_HOMEPAGE="${NUBILO_HOMEPAGE
 
 # The page: build/web/ (or NUBILO_WEB_OUTPUT) holds only the static files a server needs.
 set(NUBILO_WEB_OUTPUT "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "Folder of the page's files")
-add_executable(nubilo ${PROJECT_SOURCE_DIR}/device/web/main.cpp)
+add_executable(nubilo ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 target_link_libraries(nubilo PRIVATE nubilo_app nubilo_device)
 set_target_properties(nubilo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
 # Asyncify instruments only the calls on the way from main() to the two places that wait for the

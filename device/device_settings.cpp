@@ -1,7 +1,6 @@
 #include "device/device_settings.h"
 
 #include "device/message_text.h"
-#include "device/window_device.h"
 #include "platform/ascii_case.h"
 
 #include <cerrno>
@@ -314,11 +313,6 @@ bool ResizeDisplay(DeviceSettings& settings, std::uint32_t desktopWidth, std::ui
         return false;
     }
     return true;
-}
-
-bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error)
-{
-    return LoadDeviceSettings(lookup, settings, error, &CanOpenWindowDevice);
 }
 
 }  // namespace nubilo::device

@@ -41,12 +41,10 @@ inline constexpr std::uint64_t kMaxFrameBufferBytes = 256ull << 20;
 inline constexpr int kMaxZoom = 16;
 
 // Reads the settings through getenv-like lookup; empty values count as unset. On a bad value
-// returns false and sets error to one line naming the setting and the value.
+// returns false and sets error to one line naming the setting and the value. probe decides the
+// default device where a display server is named (the window device's asks SDL whether a video
+// driver opens).
 using EnvLookup = const char* (*)(const char* name);
-bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error);
-
-// As above, with the test that decides the default device where a display server is named
-// (the real one asks SDL whether a video driver opens).
 using WindowProbe = bool (*)();
 bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error, WindowProbe probe);
 

@@ -1,7 +1,7 @@
 // The platform tests' clean window system, with no device running before or after each test.
 #pragma once
 
-#include "device/device.h"
+#include "device/sdl/device.h"
 #include "tests/support/platform_fixture.h"
 
 namespace nubilo::test {

@@ -1,6 +1,6 @@
 // The window device where no dialog can come up: its message boxes go to stderr, after one
 // line that says why.
-#include "device/window_device.h"
+#include "device/sdl/window_device.h"
 #include "platform/counter.h"
 #include "platform/gx.h"
 #include "platform/win_api.h"

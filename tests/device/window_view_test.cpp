@@ -1,6 +1,6 @@
 // The window's view of the display: zoom and place in any window size, the pen mapped back,
 // and the frame drawn at that place and zoom.
-#include "device/window_view.h"
+#include "device/sdl/window_view.h"
 
 #include <gtest/gtest.h>
 

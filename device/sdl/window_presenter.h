@@ -4,7 +4,7 @@
 // display sits at the largest whole zoom that fits the window, centred on black.
 #pragma once
 
-#include "device/window_view.h"
+#include "device/sdl/window_view.h"
 
 #include <SDL.h>
 

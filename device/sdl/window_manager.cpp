@@ -1,4 +1,4 @@
-#include "device/window_manager.h"
+#include "device/sdl/window_manager.h"
 
 #include <SDL_syswm.h>
 

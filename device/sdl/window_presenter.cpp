@@ -1,4 +1,4 @@
-#include "device/window_presenter.h"
+#include "device/sdl/window_presenter.h"
 
 #include "platform/device_backend.h"
 

@@ -1,9 +1,9 @@
-#include "device/device.h"
+#include "device/sdl/device.h"
 
 #include "device/headless_device.h"
 #include "device/script_player.h"
 #include "device/virtual_clock.h"
-#include "device/window_device.h"
+#include "device/sdl/window_device.h"
 #include "platform/device_backend.h"
 
 #include <memory>
@@ -29,6 +29,11 @@ struct Running {
 Running gRunning;
 
 }  // namespace
+
+bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error)
+{
+    return LoadDeviceSettings(lookup, settings, error, &CanOpenWindowDevice);
+}
 
 bool StartDevice(const DeviceSettings& settings, std::string& error)
 {

@@ -1,4 +1,4 @@
-#include "device/window_view.h"
+#include "device/sdl/window_view.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,6 +8,9 @@
 
 namespace nubilo::device {
 
+// LoadDeviceSettings with the window device's probe for the default device.
+bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error);
+
 // Configures the display, installs the clock and opens the chosen device (for the window
 // device: the video system; the window itself comes with CreateWindowExW). False with a
 // one-line reason when the device cannot be opened. A started device is stopped first.

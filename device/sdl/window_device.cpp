@@ -1,10 +1,10 @@
-#include "device/window_device.h"
+#include "device/sdl/window_device.h"
 
 #include "device/capture_request.h"
 #include "device/input_recorder.h"
 #include "device/step_deadline.h"
-#include "device/window_manager.h"
-#include "device/window_presenter.h"
+#include "device/sdl/window_manager.h"
+#include "device/sdl/window_presenter.h"
 #include "platform/resources.h"
 #include "platform/wide_text.h"
 
