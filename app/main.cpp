@@ -1,4 +1,5 @@
 // Sets up the device this run is on, then hands over to the program's entry point.
+#include "app/frame_target.h"
 #include "app/program_resources.h"
 #include "app/win_main.h"
 #include "device/capture_request.h"
@@ -27,6 +28,7 @@ int main()
         return 2;
     }
     nubilo::app::RegisterProgramResources();
+    nubilo::app::JoinEffectToDisplay();
     nubilo::device::SetCaptureRequestHandler(nubilo::diag::SaveScreenCapture);
     if (!nubilo::device::StartDevice(settings, error)) {
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());

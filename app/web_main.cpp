@@ -1,5 +1,6 @@
 // The program in a browser tab: device settings from the page's address, the web device, then
 // the program's entry point, as on the desktop.
+#include "app/frame_target.h"
 #include "app/program_resources.h"
 #include "app/win_main.h"
 #include "device/capture_request.h"
@@ -23,6 +24,7 @@ int main()
         return 2;
     }
     nubilo::app::RegisterProgramResources();
+    nubilo::app::JoinEffectToDisplay();
     nubilo::device::SetCaptureRequestHandler(nubilo::diag::SaveScreenCapture);
     nubilo::device::web::StartWebDevice(settings);
     static WCHAR commandLine[] = u"";

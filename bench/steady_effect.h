@@ -7,6 +7,7 @@
 #include "effect/heat_effect.h"
 #include "effect/particle_system.h"
 #include "platform/device_backend.h"
+#include "platform/display_device.h"
 #include "platform/display_support.h"
 #include "platform/gx.h"
 
@@ -21,6 +22,7 @@ inline GXDisplayProperties OpenSteadyEffect(std::uint32_t width, std::uint32_t h
     gDisplayProps = props;
     nubilo::platform::ConfigureDisplay(props);
     GXOpenDisplay(nullptr, GX_FULLSCREEN);
+    gHeatEffect.SetFrameTarget(&nubilo::platform::FrameBufferForNextDraw);
     gHeatEffect.Init();
     for (int n = 0; n < 400; ++n) {
         gHeatEffect.mTotalTime = nubilo::effect::WrapAdd(gHeatEffect.mTotalTime, kFrameStep);

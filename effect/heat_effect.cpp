@@ -7,7 +7,6 @@
 #include "effect/fused_step.h"
 #include "effect/heat_field_filter.h"
 #include "effect/store_calibration.h"
-#include "platform/display_device.h"
 #include "platform/display_support.h"
 #include "platform/gx.h"
 
@@ -29,7 +28,7 @@ cHeatEffect& cHeatEffect::operator=(cHeatEffect&&) noexcept = default;
 
 void cHeatEffect::ReleaseBuffers()
 {
-    mFusedImage = nullptr;
+    mFusedRows = FusedRows::None;
     mHeat[0] = mHeat[1] = nullptr;
     mColourImage = nullptr;
     mHeatStorage[0].reset();
@@ -103,46 +102,39 @@ void cHeatEffect::Update(Fixed12 step)
         }
         gParticleSystem.Update(src);  // after the hot spot: a particle on the pen's cell wins
         // The pen and the particles have written src by now, so mapping the rows as the filter
-        // finishes them gives the very picture the separate pass would.
-        RGB565* const image = FusedImageTarget();
-        if (image != nullptr)
-            FilterAndMapHeatField(src, dst, mGridWidth, mGridHeight, mFilterRow.get(), mPalette, image);
-        else
+        // finishes them gives the very picture the separate pass would. A grid without interior
+        // has nothing to map.
+        if (mGridWidth >= 3 && mGridHeight >= 3) {
+            auto* const frame = static_cast<RGB565*>(mFrameTarget != nullptr ? mFrameTarget() : nullptr);
+            FilterAndMapHeatField(src, dst, mGridWidth, mGridHeight, mFilterRow.get(), mPalette,
+                                  frame != nullptr ? frame : mColourImage);
+            mFusedRows = frame != nullptr ? FusedRows::InFrame : FusedRows::InImage;
+        } else {
             FilterHeatField(src, dst, mGridWidth, mGridHeight, mFilterRow.get());
-        mFusedImage = image;
+            mFusedRows = FusedRows::None;
+        }
         mCurrentBuffer = 1 - mCurrentBuffer;
     }
     ProfileEnd("Update");
 }
 
-// The frame buffer's rows are the image's rows on every display the program drives, so the field
-// is mapped straight into it when the display can say where it is.
-RGB565* cHeatEffect::FusedImageTarget() const
-{
-    if (mGridWidth < 3 || mGridHeight < 3) return nullptr;  // no interior: nothing to map
-    // A frame that will not be drawn keeps the separate passes, so the frame buffer is not touched.
-    if (!nubilo::platform::IsDisplayOpen() || nubilo::platform::IsDisplaySuspended()) return nullptr;
-    auto* frame = static_cast<RGB565*>(nubilo::platform::FrameBufferForNextDraw());
-    return frame != nullptr ? frame : mColourImage;
-}
-
 int cHeatEffect::Render()
 {
-    RGB565* const fused = mFusedImage;
-    mFusedImage = nullptr;
+    const FusedRows fused = mFusedRows;
+    mFusedRows = FusedRows::None;
 
     ProfileBegin("HeightToColour");
     auto* frame = static_cast<RGB565*>(GXBeginDraw());
-    RGB565* const target = frame != nullptr ? frame : mColourImage;
-    // Mapped here unless the Update just before mapped this field into the target already, or
-    // into the image for the copy below.
-    const bool mapped = fused == target || (fused == mColourImage && fused != nullptr);
+    // Rows fused into a frame buffer that is not drawn after all are mapped again into the image,
+    // so that it holds the field as after any undrawn frame.
+    const bool mapped = fused == FusedRows::InImage || (fused == FusedRows::InFrame && frame != nullptr);
     if (mHeat[0] != nullptr && !mapped)
-        MapHeatToColour(mHeat[mCurrentBuffer], mGridWidth, mGridHeight, mPalette, target);
+        MapHeatToColour(mHeat[mCurrentBuffer], mGridWidth, mGridHeight, mPalette,
+                        frame != nullptr ? frame : mColourImage);
     ProfileEnd("HeightToColour");
 
     ProfileBegin("CopyToFrameBuffer");
-    if (frame != nullptr && mapped && fused == mColourImage)
+    if (frame != nullptr && fused == FusedRows::InImage)
         std::memcpy(frame, mColourImage, std::size_t{mGridWidth - 2} * (mGridHeight - 2) * sizeof(RGB565));
     if (frame != nullptr && mGridWidth >= 2 && mGridHeight >= 2) DrawExitButton(frame, mGridWidth - 2, mGridHeight - 2);
     ProfileEnd("CopyToFrameBuffer");

@@ -15,6 +15,18 @@
 
 inline constexpr Fixed12 kStylusHeat = 8192000;  // 2000.0, written under the pressed pen
 
+// Asked by Update just before it maps the field: the address the very next GXBeginDraw will give,
+// or null when that is not known or no frame will be drawn (a closed or suspended display). The
+// glue that joins the program to its display sets it; the handheld's own calls cannot say.
+using FrameTargetCall = void* (*)();
+
+// Where the last Update mapped the field it made, for the Render that follows.
+enum class FusedRows : std::uint8_t {
+    None,     // not mapped: Render maps the field itself
+    InFrame,  // into the frame buffer the next GXBeginDraw gives
+    InImage,  // into mColourImage, which Render copies if it gets a frame buffer
+};
+
 class cHeatEffect : public cFileLoader {
 public:
     cHeatEffect();
@@ -30,13 +42,15 @@ public:
     // in gDisplayProps. A later call re-sizes the buffers (tests change displays).
     void Init();
     // Steps the field. While it filters, each finished row is also mapped through the palette
-    // (the fused step): into the frame buffer the next draw will give, or into mColourImage when
-    // that is not known. A suspended or closed display leaves the mapping to Render.
+    // (the fused step): into the frame buffer the frame target call names, or into mColourImage
+    // when there is no call or it names none.
     void Update(Fixed12 step);
     // Shows the field: the fused rows of the Update just before, copied from mColourImage if need
     // be, or else the field mapped through the palette; then the exit button over it. When
     // GXBeginDraw gives no buffer, mColourImage only. Returns GXEndDraw's result.
     int Render();
+    // Null (the default) maps every step's rows into mColourImage.
+    void SetFrameTarget(FrameTargetCall call) { mFrameTarget = call; }
 
     void OnStylusButton(bool down);
     void OnStylusMove(std::uint32_t x, std::uint32_t y);
@@ -68,13 +82,12 @@ public:
     std::unique_ptr<Fixed12[]> mHeatStorage[2];
     std::unique_ptr<RGB565[]> mColourImageStorage;
     std::unique_ptr<std::uint32_t[]> mFilterRow;
-    // Where the last Update mapped the field it made (the frame buffer or mColourImage); null
-    // when it left the mapping to Render. Render takes it and clears it.
-    RGB565* mFusedImage = nullptr;
+    // What the last Update did with the field it made; Render takes it and sets it back to None.
+    FusedRows mFusedRows = FusedRows::None;
+    FrameTargetCall mFrameTarget = nullptr;
 
 private:
     void ReleaseBuffers();
-    RGB565* FusedImageTarget() const;
     void DrawExitButton(RGB565* frame, std::uint32_t width, std::uint32_t height) const;
 };
 

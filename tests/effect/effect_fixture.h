@@ -48,6 +48,7 @@ public:
         gParticleSystem = cParticleSystem{};
         gStylusAttractor = cStylusAttractor{};
         gHeatEffect = cHeatEffect{};
+        gHeatEffect.SetFrameTarget(&nubilo::platform::FrameBufferForNextDraw);
         gHeatEffect.Init();
     }
 

@@ -130,14 +130,14 @@ TEST_P(FusedFrame, PenAtTheBordersAndParticlesShowAsTheSeparatePassesWould)
             if (n % 8 == 0) PenDownAt(pens[n / 8].x, pens[n / 8].y);
             if (n % 8 == 6) gHeatEffect.OnStylusButton(false);
             gHeatEffect.Update(kFrameStep);
-            EXPECT_NE(gHeatEffect.mFusedImage, nullptr) << "mapped while filtering";
+            EXPECT_EQ(gHeatEffect.mFusedRows, FusedRows::InFrame) << "mapped while filtering";
             EXPECT_EQ(gHeatEffect.Render(), 1);
             ASSERT_EQ(FramePixels(), ExpectedFrame()) << s.width << "x" << s.height << ", step " << n;
         }
     }
 }
 
-TEST_P(FusedFrame, SuspendedDisplayKeepsTheSeparatePassesAndTheFrameBufferUntouched)
+TEST_P(FusedFrame, SuspendedDisplayGetsTheRowsInTheImageAndTheFrameBufferUntouched)
 {
     PenDownAt(0, 0);
     for (int n = 0; n < 5; ++n) {
@@ -148,7 +148,7 @@ TEST_P(FusedFrame, SuspendedDisplayKeepsTheSeparatePassesAndTheFrameBufferUntouc
     GXSuspend();
     for (int n = 0; n < 3; ++n) {
         gHeatEffect.Update(kFrameStep);
-        EXPECT_EQ(gHeatEffect.mFusedImage, nullptr) << "no fused rows while suspended";
+        EXPECT_EQ(gHeatEffect.mFusedRows, FusedRows::InImage) << "no frame buffer while suspended";
         EXPECT_EQ(FramePixels(), shown) << "Update drew nothing";
         EXPECT_EQ(gHeatEffect.Render(), 0);
         EXPECT_EQ(FramePixels(), shown) << "Render drew nothing";
@@ -158,7 +158,7 @@ TEST_P(FusedFrame, SuspendedDisplayKeepsTheSeparatePassesAndTheFrameBufferUntouc
     }
     GXResume();
     gHeatEffect.Update(kFrameStep);
-    EXPECT_NE(gHeatEffect.mFusedImage, nullptr) << "fused again";
+    EXPECT_EQ(gHeatEffect.mFusedRows, FusedRows::InFrame) << "into the frame buffer again";
     EXPECT_EQ(gHeatEffect.Render(), 1);
     EXPECT_EQ(FramePixels(), ExpectedFrame());
 }
@@ -171,7 +171,7 @@ TEST_P(FusedFrame, UnknownFrameBufferGetsTheRowsThroughTheImage)
     const std::vector<RGB565> shown = FramePixels();
     nubilo::platform::SetBeginDrawRefused(true);  // the frame buffer is not known ahead
     gHeatEffect.Update(kFrameStep);
-    EXPECT_EQ(gHeatEffect.mFusedImage, gHeatEffect.mColourImage);
+    EXPECT_EQ(gHeatEffect.mFusedRows, FusedRows::InImage);
     EXPECT_EQ(gHeatEffect.Render(), 0);
     EXPECT_EQ(FramePixels(), shown) << "a refused draw writes no frame buffer";
     std::vector<RGB565> image(240 * 320);
@@ -183,6 +183,32 @@ TEST_P(FusedFrame, UnknownFrameBufferGetsTheRowsThroughTheImage)
     nubilo::platform::SetBeginDrawRefused(false);
     EXPECT_EQ(gHeatEffect.Render(), 1);
     EXPECT_EQ(FramePixels(), ExpectedFrame());
+}
+
+TEST_P(FusedFrame, WithoutAFrameTargetTheRowsGoThroughTheImage)
+{
+    gHeatEffect.SetFrameTarget(nullptr);
+    PenDownAt(7, 9);
+    for (int n = 0; n < 3; ++n) {
+        gHeatEffect.Update(kFrameStep);
+        EXPECT_EQ(gHeatEffect.mFusedRows, FusedRows::InImage);
+        EXPECT_EQ(gHeatEffect.Render(), 1);
+        EXPECT_EQ(FramePixels(), ExpectedFrame()) << "step " << n;
+    }
+}
+
+// Rows fused into the frame buffer whose draw is then refused: the image still ends up holding
+// the field, as after any undrawn frame.
+TEST_P(FusedFrame, FrameBufferRefusedAfterTheStepStillBuildsTheImage)
+{
+    PenDownAt(3, 4);
+    gHeatEffect.Update(kFrameStep);
+    ASSERT_EQ(gHeatEffect.mFusedRows, FusedRows::InFrame);
+    nubilo::platform::SetBeginDrawRefused(true);
+    EXPECT_EQ(gHeatEffect.Render(), 0);
+    std::vector<RGB565> image(240 * 320);
+    reference::MapHeatToColour(gHeatEffect, Current(), image.data(), nullptr);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), gHeatEffect.mColourImage));
 }
 
 TEST_P(FusedFrame, RenderWithoutAStepBeforeItMapsTheFieldItself)
