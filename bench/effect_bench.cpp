@@ -87,7 +87,7 @@ void PlainUpdate(Fixed12 step, bool mapToo)
     e.mTotalTime = WrapAdd(e.mTotalTime, step);
     Fixed12* src = e.mHeat[e.mCurrentBuffer];
     Fixed12* dst = e.mHeat[1 - e.mCurrentBuffer];
-    gParticleSystem.Update(src);
+    gParticleSystem.Update(src, e.mTotalTime, StylusPen{e.mStylusDown, e.mStylusX, e.mStylusY});
     reference::FilterHeatField(src, dst, e.mGridWidth, e.mGridHeight);
     if (mapToo) reference::MapHeatToColour(dst, e.mGridWidth, e.mGridHeight, e.mPalette, e.mColourImage);
     e.mCurrentBuffer = 1 - e.mCurrentBuffer;

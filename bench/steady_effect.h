@@ -26,7 +26,7 @@ inline GXDisplayProperties OpenSteadyEffect(std::uint32_t width, std::uint32_t h
     gHeatEffect.Init();
     for (int n = 0; n < 400; ++n) {
         gHeatEffect.mTotalTime = nubilo::effect::WrapAdd(gHeatEffect.mTotalTime, kFrameStep);
-        gParticleSystem.Update(gHeatEffect.mHeat[gHeatEffect.mCurrentBuffer]);
+        gParticleSystem.Update(gHeatEffect.mHeat[gHeatEffect.mCurrentBuffer], gHeatEffect.mTotalTime, StylusPen{});
     }
     return props;
 }

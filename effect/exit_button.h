@@ -1,5 +1,7 @@
-// The exit button's size and the mask its image is built from.
+// The exit button: its size, the mask its image is built from, and its drawing over the frame.
 #pragma once
+
+#include "effect/palette.h"
 
 #include <array>
 #include <cstdint>
@@ -8,6 +10,14 @@ namespace nubilo::effect {
 
 inline constexpr int kExitButtonSize = 16;
 inline constexpr std::uint16_t kExitButtonMaskSet = 0x00FF;
+
+using ExitButtonImage = RGB565[kExitButtonSize * kExitButtonSize];
+
+// colour where the mask is set, black elsewhere.
+void BuildExitButtonImage(RGB565 colour, ExitButtonImage& image);
+
+// Opaque over the top-right corner of a width x height frame whose rows are back to back.
+void DrawExitButton(const ExitButtonImage& image, RGB565* frame, std::uint32_t width, std::uint32_t height);
 
 }  // namespace nubilo::effect
 

@@ -1,4 +1,5 @@
-// cHeatEffect's state and step: construction, Init with its buffers, Update, Render and the pen.
+// cHeatEffect's state and step: construction, Init with its buffers, Update, Render, the pen, and
+// the members that build its palette and button.
 #include "effect/heat_effect.h"
 
 #include "diag/log.h"
@@ -100,7 +101,8 @@ void cHeatEffect::Update(Fixed12 step)
             if (mStylusX < mGridWidth && mStylusY < mGridHeight)
                 src[static_cast<std::size_t>(mStylusY) * mGridWidth + mStylusX] = kStylusHeat;
         }
-        gParticleSystem.Update(src);  // after the hot spot: a particle on the pen's cell wins
+        // After the hot spot: a particle on the pen's cell wins.
+        gParticleSystem.Update(src, mTotalTime, StylusPen{mStylusDown, mStylusX, mStylusY});
         // The pen and the particles have written src by now, so mapping the rows as the filter
         // finishes them gives the very picture the separate pass would. A grid without interior
         // has nothing to map.
@@ -136,10 +138,22 @@ int cHeatEffect::Render()
     ProfileBegin("CopyToFrameBuffer");
     if (frame != nullptr && fused == FusedRows::InImage)
         std::memcpy(frame, mColourImage, std::size_t{mGridWidth - 2} * (mGridHeight - 2) * sizeof(RGB565));
-    if (frame != nullptr && mGridWidth >= 2 && mGridHeight >= 2) DrawExitButton(frame, mGridWidth - 2, mGridHeight - 2);
+    if (frame != nullptr && mGridWidth >= 2 && mGridHeight >= 2) nubilo::effect::DrawExitButton(mExitButtonImage, frame, mGridWidth - 2, mGridHeight - 2);
     ProfileEnd("CopyToFrameBuffer");
     return GXEndDraw();
 }
+
+void cHeatEffect::BuildPalette(float tintR, float tintG, float tintB)
+{
+    nubilo::effect::BuildPalette(tintR, tintG, tintB, mPalette);
+}
+
+RGB565 cHeatEffect::ColourForHeight(Fixed12 heat) const
+{
+    return mPalette[nubilo::effect::PaletteIndexForHeight(heat)];
+}
+
+void cHeatEffect::BuildExitButtonImage() { nubilo::effect::BuildExitButtonImage(mExitButtonColour, mExitButtonImage); }
 
 void cHeatEffect::OnStylusButton(bool down)
 {

@@ -88,7 +88,6 @@ public:
 
 private:
     void ReleaseBuffers();
-    void DrawExitButton(RGB565* frame, std::uint32_t width, std::uint32_t height) const;
 };
 
 extern cHeatEffect gHeatEffect;

@@ -1,12 +1,10 @@
-// cHeatEffect's palette: BuildPalette and ColourForHeight.
+#include "effect/palette.h"
+
 #include "effect/colour_channel.h"
-#include "effect/heat_effect.h"
 
 #include <cmath>
 
-using nubilo::effect::ColourFromFractions;
-using nubilo::effect::kPaletteSize;
-using nubilo::effect::PaletteIndexForHeight;
+namespace nubilo::effect {
 
 namespace {
 
@@ -14,7 +12,7 @@ constexpr float kBandFrequency = 0.4f;  // radians per entry: a band every ~15.7
 
 }  // namespace
 
-void cHeatEffect::BuildPalette(float tintR, float tintG, float tintB)
+void BuildPalette(float tintR, float tintG, float tintB, RGB565 (&palette)[kPaletteSize])
 {
     for (int i = 0; i < kPaletteSize; ++i) {
         const float x = static_cast<float>(i) * kBandFrequency;
@@ -31,8 +29,8 @@ void cHeatEffect::BuildPalette(float tintR, float tintG, float tintB)
             g = tintG <= kBandFrequency ? tintG : kBandFrequency;
             b = tintB <= kBandFrequency ? tintB : kBandFrequency;
         }
-        mPalette[i] = ColourFromFractions(r, g, b);
+        palette[i] = ColourFromFractions(r, g, b);
     }
 }
 
-RGB565 cHeatEffect::ColourForHeight(Fixed12 heat) const { return mPalette[PaletteIndexForHeight(heat)]; }
+}  // namespace nubilo::effect

@@ -1,4 +1,4 @@
-// The heat-to-colour mapping: the palette's size and constants.
+// The heat-to-colour mapping: the palette's size, constants and entries.
 #pragma once
 
 #include "effect/fixed12.h"
@@ -26,5 +26,8 @@ constexpr std::uint32_t PaletteIndexForHeight(Fixed12 heat)
     if (heat < 0) return 0;
     return (static_cast<std::uint32_t>(heat) * static_cast<std::uint32_t>(kHeatScale)) >> 12;
 }
+
+// The 256 entries of tinted sine bands, with a dim flat tint as the hottest entry.
+void BuildPalette(float tintR, float tintG, float tintB, RGB565 (&palette)[kPaletteSize]);
 
 }  // namespace nubilo::effect

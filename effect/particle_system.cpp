@@ -1,6 +1,5 @@
 #include "effect/particle_system.h"
 
-#include "effect/heat_effect.h"
 #include "platform/random.h"
 
 #include <cmath>
@@ -66,9 +65,9 @@ void cParticleSystem::SetSpeedRange(std::uint32_t minSpeed, std::uint32_t maxSpe
     mSpeedRange = ReduceSpeed(minSpeed + maxSpeed);
 }
 
-void cParticleSystem::Update(std::int32_t* heat)
+void cParticleSystem::Update(std::int32_t* heat, Fixed12 now, const StylusPen& pen)
 {
-    gStylusAttractor.Update();
+    gStylusAttractor.Update(pen);
 
     mEmitCountdown = WrapSub(mEmitCountdown, kFrameStep);
     if (mEmitCountdown < 0) {
@@ -81,15 +80,15 @@ void cParticleSystem::Update(std::int32_t* heat)
         p.mVelX = 0;
         const std::uint32_t speed = mMinSpeed + static_cast<std::uint32_t>(DrawBounded(mSpeedRange));
         p.mVelY = FixedMul(WrapShl(static_cast<std::int32_t>(speed), 12), kFrameStep);  // per second -> per step
-        p.mBirthTime = gHeatEffect.mTotalTime;
+        p.mBirthTime = now;
         p.mDeathTime = WrapAdd(p.mBirthTime, kParticleLifetime);
         mNextSlot = mNextSlot + 1 >= kMaxParticles ? 0 : mNextSlot + 1;
     }
 
-    for (cParticle& p : mParticles) p.Step(heat, mBoundsWidth, mBoundsHeight);
+    for (cParticle& p : mParticles) p.Step(heat, mBoundsWidth, mBoundsHeight, now);
 }
 
-void cParticle::Step(std::int32_t* heat, std::int32_t width, std::int32_t height)
+void cParticle::Step(std::int32_t* heat, std::int32_t width, std::int32_t height, Fixed12 now)
 {
     if (!mAlive) return;
     gStylusAttractor.ApplyForce(mX, mY, mVelX, mVelY);
@@ -98,7 +97,7 @@ void cParticle::Step(std::int32_t* heat, std::int32_t width, std::int32_t height
     mY = WrapAdd(mY, mVelY);
 
     // The wrapping difference keeps ages right when the clock wraps after about 6 days.
-    if (WrapSub(gHeatEffect.mTotalTime, mDeathTime) > 0) {
+    if (WrapSub(now, mDeathTime) > 0) {
         mAlive = false;
         return;
     }

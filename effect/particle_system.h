@@ -3,6 +3,7 @@
 #pragma once
 
 #include "effect/fixed12.h"
+#include "effect/stylus_attractor.h"
 
 #include <cstdint>
 
@@ -21,8 +22,9 @@ inline constexpr std::int32_t kMaxDrawBound = 32767;
 
 class cParticle {
 public:
-    // One step on a heat buffer of width x height cells: pull, damp, move, age, bounce, heat.
-    void Step(std::int32_t* heat, std::int32_t width, std::int32_t height);
+    // One step on a heat buffer of width x height cells at simulated time now: pull, damp, move,
+    // age, bounce, heat.
+    void Step(std::int32_t* heat, std::int32_t width, std::int32_t height, Fixed12 now);
     void LimitSpeed();
     void Bounce(std::int32_t width, std::int32_t height);
 
@@ -41,8 +43,9 @@ public:
     void SetEmissionRate(float rate);  // particles per second
     void SetSpeedRange(std::uint32_t minSpeed, std::uint32_t maxSpeed);  // cells per second
 
-    // One step: the attractor, at most one emission, then every slot in index order.
-    void Update(std::int32_t* heat);
+    // One step at simulated time now, already advanced for it: the attractor following the pen,
+    // at most one emission, then every slot in index order.
+    void Update(std::int32_t* heat, Fixed12 now, const StylusPen& pen);
 
     std::int32_t mBoundsWidth = 0;
     std::int32_t mBoundsHeight = 0;

@@ -1,21 +1,19 @@
 #include "effect/stylus_attractor.h"
 
-#include "effect/heat_effect.h"
-
 using nubilo::effect::WrapAdd;
 using nubilo::effect::WrapMul;
 using nubilo::effect::WrapShl;
 using nubilo::effect::WrapSub;
 
-void cStylusAttractor::Update()
+void cStylusAttractor::Update(const StylusPen& pen)
 {
-    if (gHeatEffect.mStylusDown) {
+    if (pen.down) {
         mActive = true;
         // No lower bound while held: the reach keeps growing with the square root of -strength.
         mStrength = WrapAdd(mStrength, mStrengthStep);
         if (mStrength > mPeakStrength) mStrength = mPeakStrength;
-        mCentreX = WrapShl(static_cast<std::int32_t>(gHeatEffect.mStylusX), 12);
-        mCentreY = WrapShl(static_cast<std::int32_t>(gHeatEffect.mStylusY), 12);
+        mCentreX = WrapShl(static_cast<std::int32_t>(pen.x), 12);
+        mCentreY = WrapShl(static_cast<std::int32_t>(pen.y), 12);
     } else {
         mStrength = WrapSub(mStrength, mStrengthStep);
         mActive = false;

@@ -6,10 +6,17 @@
 
 #include <cstdint>
 
+// The pen as the attractor follows it: its position in display pixels, taken as heat-grid cells.
+struct StylusPen {
+    bool down = false;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+};
+
 class cStylusAttractor {
 public:
-    // Once per step, before emission and before any particle moves: follows the pen of gHeatEffect.
-    void Update();
+    // Once per step, before emission and before any particle moves: follows the pen.
+    void Update(const StylusPen& pen);
 
     // Adds the pull on a particle at (x, y) to its velocity; nothing while the pen is up.
     void ApplyForce(std::int32_t x, std::int32_t y, std::int32_t& velX, std::int32_t& velY) const;

@@ -130,7 +130,7 @@ TEST_F(ParticleTest, HeatLandsInTheCellUnderTheParticle)
     for (const auto& c : cases) {
         std::vector<std::int32_t> heat(w * h, -1);
         cParticle p = Resting(c.x, c.y, 0, c.velY);
-        p.Step(heat.data(), w, h);
+        p.Step(heat.data(), w, h, gHeatEffect.mTotalTime);
         for (int i = 0; i < w * h; ++i) EXPECT_EQ(heat[i], i == c.index ? kParticleHeat : -1) << c.label << " " << i;
     }
 }

@@ -6,10 +6,12 @@ namespace {
 
 using AttractorTest = EffectTest;
 
+// Steps the attractor alone with the pen where gHeatEffect holds it, as the effect's step does.
 void Steps(bool down, int count)
 {
     gHeatEffect.mStylusDown = down;
-    for (int n = 0; n < count; ++n) gStylusAttractor.Update();
+    const StylusPen pen{down, gHeatEffect.mStylusX, gHeatEffect.mStylusY};
+    for (int n = 0; n < count; ++n) gStylusAttractor.Update(pen);
 }
 
 TEST_F(AttractorTest, StrengthRampsWhileHeldAndResetsOnRelease)
