@@ -118,7 +118,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand)
     }
     nubilo::diag::ProfileReportAtExit();
 
-    WriteRunInfo(u"RunInfo.txt", timer.mTotal, frames);
+    WriteRunInfo(u"RunInfo.txt", timer.TotalSeconds(), frames);
     nubilo::app::ShowAboutBox();
     return messageTaken ? static_cast<int>(message.wParam) : 0;
 }

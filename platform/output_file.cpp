@@ -14,6 +14,9 @@ namespace {
 
 bool gOutputMissing = false;
 
+// As many links as the kernel follows in one path before it gives up.
+constexpr int kMaxLinkHops = 40;
+
 std::string Folder(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -27,43 +30,76 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The target as it will be replaced: itself, or the regular file a symbolic link names (the
-// link stays a link). Empty with a reason when it is anything but a regular file.
+// The name as it will be replaced: itself when nothing or a regular file is there, or, link by
+// link, what the user's own links name. Each link is opened without following and judged by
+// the owner of that very link, so the link read is the link checked.
 bool ResolveTarget(const std::string& path, std::string& target, std::string& reason)
 {
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        const int fd = open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT) {
+                reason = std::strerror(errno);
+                return false;
+            }
+            target = current;  // a new file
+            return true;
+        }
+        struct stat info{};
+        if (fstat(fd, &info) != 0) {
             reason = std::strerror(errno);
+            close(fd);
             return false;
         }
-        target = path;  // a new file
-        return true;
+        if (!S_ISLNK(info.st_mode)) {
+            close(fd);
+            if (!S_ISREG(info.st_mode)) {
+                reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+                return false;
+            }
+            target = current;
+            return true;
+        }
+        if (info.st_uid != geteuid()) {
+            close(fd);
+            reason = kForeignLinkReason;
+            return false;
+        }
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = readlinkat(fd, "", text.data(), text.size());
+        const int error = errno;
+        close(fd);
+        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) {
+            reason = std::strerror(length < 0 ? error : ENAMETOOLONG);
+            return false;
+        }
+        text.resize(static_cast<std::size_t>(length));
+        current = !text.empty() && text.front() == '/' ? text : Folder(current) + "/" + text;
     }
-    const bool link = S_ISLNK(info.st_mode);
-    if (link && stat(path.c_str(), &info) != 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        return false;
-    }
-    if (!link) {
-        target = path;
-        return true;
-    }
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    target = real;
-    std::free(real);
-    return true;
+    reason = std::strerror(ELOOP);
+    return false;
 }
 
 }  // namespace
+
+std::string TemporaryNameBeside(const std::string& target, long pid, unsigned n)
+{
+    std::string tail = ".";
+    tail.append(std::to_string(pid)).append(".").append(std::to_string(n)).append(".tmp");
+    std::string base = BaseName(target);
+    const std::size_t room = kMaxNameBytes - 1 - tail.size();  // the leading dot
+    if (base.size() > room) base.resize(room);
+    std::string name = Folder(target);
+    name.append("/.").append(base).append(tail);
+    return name;
+}
+
+bool NameTaken(const std::string& path)
+{
+    struct stat info{};
+    return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
 
 OutputFile::~OutputFile() { Abandon(); }
 
@@ -80,11 +116,10 @@ bool OutputFile::Open(const std::string& path, std::string& reason)
     // A name no other writer uses: the process and a count, created exclusively; mode 0666
     // less the umask, as the file would have had when created directly.
     static std::atomic<unsigned> counter{0};
-    const std::string stem = Folder(target) + "/." + BaseName(target) + "." + std::to_string(getpid()) + ".";
     int fd = -1;
     std::string temporary;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = stem + std::to_string(counter++) + ".tmp";
+        temporary = TemporaryNameBeside(target, static_cast<long>(getpid()), counter++);
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -92,9 +127,10 @@ bool OutputFile::Open(const std::string& path, std::string& reason)
         reason = std::strerror(errno);
         return false;
     }
-    // A file that was there keeps its permissions.
+    // The user's own file keeps its permissions; special bits never carry over.
     struct stat old{};
-    if (stat(target.c_str(), &old) == 0) (void)fchmod(fd, old.st_mode & 07777);
+    if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == geteuid())
+        (void)fchmod(fd, old.st_mode & 0777);
     mStream = fdopen(fd, "wb");
     if (mStream == nullptr) {
         reason = std::strerror(errno);
@@ -128,6 +164,26 @@ bool OutputFile::Commit(std::string& reason)
     }
     mTemporary.clear();
     return true;
+}
+
+std::FILE* OutputFile::Publish(std::string& reason)
+{
+    if (mStream == nullptr) {
+        reason = std::strerror(EBADF);
+        return nullptr;
+    }
+    int error = 0;
+    if (std::fflush(mStream) != 0 || std::ferror(mStream)) error = errno != 0 ? errno : EIO;
+    if (error == 0 && rename(mTemporary.c_str(), mTarget.c_str()) != 0) error = errno;
+    if (error != 0) {
+        reason = std::strerror(error);
+        Abandon();
+        return nullptr;
+    }
+    mTemporary.clear();
+    std::FILE* stream = mStream;
+    mStream = nullptr;
+    return stream;
 }
 
 void OutputFile::Abandon()

@@ -198,11 +198,17 @@ InstanceClaim AcquireInstance(std::u16string_view className)
         return held ? InstanceClaim::HeldElsewhere : InstanceClaim::Unavailable;
     }
     gHeld.lockFd = fd;
-    // For a person looking at the folder: who holds it.
+    // For a person looking at the folder: who holds it. The lock itself is what counts, so a
+    // write that fails (a file-size limit, a full disk) costs only this line.
     const std::string pid = std::to_string(getpid()) + "\n";
-    if (ftruncate(fd, 0) == 0 && write(fd, pid.data(), pid.size()) < 0) {
-        // The lock itself is what counts.
+    int writeError = ftruncate(fd, 0) != 0 ? errno : 0;
+    if (writeError == 0) {
+        const ssize_t written = write(fd, pid.data(), pid.size());
+        if (written != static_cast<ssize_t>(pid.size())) writeError = written < 0 ? errno : ENOSPC;
     }
+    if (writeError != 0)
+        std::fprintf(stderr, "nubilo: cannot write the process id into %s: %s; the lock holds all the same\n",
+                     lockPath.c_str(), std::strerror(writeError));
 
     sockaddr_un address{};
     // Without the socket (too long a path) there are no requests, but still one instance.

@@ -484,7 +484,10 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM)
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT)
 {
-    return CurrentDevice().ShowMessageBox(owner, Text(text), caption != nullptr ? Text(caption) : u"Error");
+    const std::u16string_view title = caption != nullptr ? Text(caption) : u"Error";
+    // Someone asked the program to end: the text still goes out, but nothing waits for a user.
+    if (CloseSignalReceived()) return CurrentDevice().DeviceBackend::ShowMessageBox(owner, Text(text), title);
+    return CurrentDevice().ShowMessageBox(owner, Text(text), title);
 }
 
 HGDIOBJ GetStockObject(int object)

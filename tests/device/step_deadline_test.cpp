@@ -36,4 +36,18 @@ TEST(StepDeadline, WaitsUntilTheNextStepOfTheGridAndNeverForALoopBehind)
     EXPECT_EQ(d.WaitFrom(late), kStep / 2 + kStep % 2) << "caught up: back on the grid";
 }
 
+TEST(StepDeadline, AfterTheDeviceSleptTheGridIsAtMostASecondBehind)
+{
+    StepDeadline d;
+    d.Observe(1, 0);
+    const std::int64_t woke = 8'000'000'000;  // eight seconds stopped
+    d.Observe(1, woke);
+    // The second the loop makes up runs without a wait; then the grid is the clock's again.
+    std::uint64_t steps = 1;
+    while (d.WaitFrom(woke) == 0 && steps < 100) d.Observe(++steps, woke);
+    EXPECT_EQ(steps, 1u + 31u) << "one second's steps, then a wait";
+    EXPECT_GT(d.WaitFrom(woke), 0);
+    EXPECT_LE(d.WaitFrom(woke), kStep);
+}
+
 }  // namespace
