@@ -9,8 +9,15 @@
 
 namespace nubilo::platform {
 
-void DeviceBackend::WindowCreated(HWND, std::u16string_view, int, int, bool) {}
+bool IsShowableDisplay(const GXDisplayProperties& props)
+{
+    return props.cBPP == 16 && props.cbxPitch == 2 && props.cbyPitch > 0 && (props.ffFormat & kfDirect565) != 0;
+}
+
+void DeviceBackend::WindowCreated(std::u16string_view, bool) {}
 void DeviceBackend::WindowShown(bool) {}
+void DeviceBackend::WindowIcon(std::span<const IconPicture>) {}
+void DeviceBackend::FramePresented(const std::uint8_t*, int, int, int) {}
 
 int DeviceBackend::ShowMessageBox(HWND, std::u16string_view text, std::u16string_view caption)
 {

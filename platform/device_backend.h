@@ -1,8 +1,22 @@
 // What a device provides and what it may call: the whole seam between the platform (the
 // program's window, its message queue, the frame buffer, the counter) and a host that runs it.
-// A device is one DeviceBackend. Started, it feeds input into the queue at the start of each
-// pass of the message loop, shows the frame buffer when a frame is done and answers message
-// boxes. Nothing here depends on how the host draws or reads input.
+// Nothing here depends on how the host draws or reads input.
+//
+// A device's life, in call order (AttachDevice and DetachDevice in device/ make these calls;
+// nothing else does):
+//   attach   ConfigureDisplay(display)      the frame buffer, cleared, for the display's size
+//            ResetWindowSystem()            no classes, windows or messages left from before
+//            the device opens               it may read DisplayProperties()
+//            SetCounterSource(clock)        a virtual clock, the device's RealClock() or the host's
+//            SetDeviceBackend(device)       from here the hooks below are called
+//   run      BeginPass                      each pass of the message loop, before the queue is read
+//            WindowCreated, WindowIcon      CreateWindowExW, in that order
+//            WindowShown, Raise             ShowWindow; another instance asked for the front
+//            FramePresented                 each GXEndDraw that ended a frame
+//            ShowMessageBox                 MessageBoxW
+//            WindowDestroyed                DestroyWindow
+//   detach   ResetWindowSystem(), SetDeviceBackend(nullptr), the device closes,
+//            SetCounterSource(nullptr), ConfigureDisplay(kDefaultDisplay)
 #pragma once
 
 #include "platform/gx.h"
@@ -16,26 +30,57 @@
 
 namespace nubilo::platform {
 
+// The clock behind QueryPerformanceCounter. The default is the host's monotonic clock in
+// nanoseconds; nullptr restores it. The source is not owned.
+class CounterSource {
+public:
+    virtual ~CounterSource() = default;
+    virtual std::int64_t Read() = 0;
+    virtual std::int64_t Frequency() = 0;
+};
+void SetCounterSource(CounterSource* source);
+
+// One picture of the window's icon: width x height pixels of 0xAARRGGBB, top row first.
+struct IconPicture {
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = nullptr;
+};
+
+// The displays a device shows: RGB565 pixels side by side in rows that run forwards. The
+// program draws on none other (IsDisplaySupported is stricter still), so any other display
+// stays black and its frames are not handed over.
+bool IsShowableDisplay(const GXDisplayProperties& props);
+
 class DeviceBackend {
 public:
     virtual ~DeviceBackend() = default;
+
+    // The clock of a run on the real clock; nullptr: the host's monotonic clock.
+    virtual CounterSource* RealClock() { return nullptr; }
 
     // The first PeekMessageW of a pass of the message loop (the first after one that returned 0)
     // calls this before it looks at the queue: the device queues the input that is due.
     virtual void BeginPass() {}
 
-    virtual void WindowCreated(HWND window, std::u16string_view title, int width, int height, bool visible);
+    // The program window came to be, with its title; visible: WS_VISIBLE was given. It covers
+    // the display, whatever size CreateWindowExW was asked for.
+    virtual void WindowCreated(std::u16string_view title, bool visible);
     virtual void WindowShown(bool visible);
     virtual void WindowDestroyed() {}
 
-    // The window class's icon (LoadIconW's handle, or nullptr), right after WindowCreated.
-    virtual void WindowIcon(HICON) {}
+    // The window class's icon, in every size it comes in (none without one), right after
+    // WindowCreated. The pictures last only for the call.
+    virtual void WindowIcon(std::span<const IconPicture> pictures);
 
     // Another instance asked this one to come to the front.
     virtual void Raise() {}
 
-    // GXEndDraw finished a frame: FrameBufferBytes() holds it, ready to be shown.
-    virtual void FramePresented() {}
+    // GXEndDraw finished a frame: width x height RGB565 pixels, pixel (0, 0) at pixels, rows
+    // pitch bytes apart. pixels is nullptr on a display that is not showable. The frame stays
+    // where it is until the display is configured again, so a device may show it again later
+    // (a window exposed) from the same pointer.
+    virtual void FramePresented(const std::uint8_t* pixels, int pitch, int width, int height);
 
     // A modal message box; returns the button pressed. The default prints "[caption] text" on
     // stderr and answers IDOK.
@@ -66,16 +111,6 @@ std::uint64_t FramesEnded();
 // negative).
 std::span<const std::uint8_t> FrameBufferBytes();
 std::size_t FrameBufferOrigin();
-
-// The clock behind QueryPerformanceCounter. The default is the host's monotonic clock in
-// nanoseconds; nullptr restores it. The source is not owned.
-class CounterSource {
-public:
-    virtual ~CounterSource() = default;
-    virtual std::int64_t Read() = 0;
-    virtual std::int64_t Frequency() = 0;
-};
-void SetCounterSource(CounterSource* source);
 
 // Input. Modifier keys are accelerator flags: FSHIFT, FCONTROL, FALT.
 using KeyModifiers = BYTE;

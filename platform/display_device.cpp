@@ -115,7 +115,10 @@ int GXEndDraw()
     if (!s.drawing) return 0;
     s.drawing = false;
     ++s.presented;
-    CurrentDevice().FramePresented();
+    const GXDisplayProperties& props = s.props;
+    const bool showable = nubilo::platform::IsShowableDisplay(props);
+    CurrentDevice().FramePresented(showable ? s.buffer.data() + s.originOffset : nullptr, props.cbyPitch,
+                                   static_cast<int>(props.cxWidth), static_cast<int>(props.cyHeight));
     return 1;
 }
 

@@ -165,6 +165,31 @@ DeviceBackend& CurrentDevice()
     return gDevice != nullptr ? *gDevice : none;
 }
 
+namespace {
+
+// The class's icon as the device takes it: each of its images in 0xAARRGGBB, opaque (an index
+// past the palette is black). Made once a window, for the call.
+void HandIconOver(HICON icon)
+{
+    const IconResource* resource = RegisteredIcon(icon);
+    const std::size_t count = resource != nullptr ? resource->count : 0;
+    std::vector<std::vector<std::uint32_t>> pixels(count);
+    std::vector<IconPicture> pictures(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const IconImage& image = resource->images[i];
+        const std::size_t size = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+        pixels[i].resize(size);
+        for (std::size_t p = 0; p < size; ++p) {
+            const std::uint8_t index = image.indices[p];
+            pixels[i][p] = 0xFF000000u | (index < image.colours ? image.palette[index] : 0u);
+        }
+        pictures[i] = IconPicture{image.width, image.height, pixels[i].data()};
+    }
+    CurrentDevice().WindowIcon(pictures);
+}
+
+}  // namespace
+
 void SetDeviceBackend(DeviceBackend* backend) { gDevice = backend; }
 
 HWND ProgramWindow()
@@ -250,8 +275,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     s.window = std::move(w);
     const HWND handle = s.window->handle;
     const std::u16string title = s.window->title;
-    CurrentDevice().WindowCreated(handle, title, width, height, (style & WS_VISIBLE) != 0);
-    CurrentDevice().WindowIcon(windowClass->icon);
+    CurrentDevice().WindowCreated(title, (style & WS_VISIBLE) != 0);
+    HandIconOver(windowClass->icon);
 
     CREATESTRUCTW create{};
     create.lpCreateParams = param;

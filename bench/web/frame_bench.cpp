@@ -121,7 +121,8 @@ int main(int argc, char** argv)
 #if defined(__EMSCRIPTEN__)
         std::vector<std::uint8_t> rgba(static_cast<std::size_t>(s.width) * s.height * 4, 255);
         const auto show = [&] {
-            nubilo::device::web::ToRgba(props, nubilo::platform::FrameBufferBytes().data(), rgba.data());
+            nubilo::device::web::ToRgba(nubilo::platform::FrameBufferBytes().data(), props.cbyPitch, static_cast<int>(s.width),
+                                         static_cast<int>(s.height), rgba.data());
             bench_show(rgba.data(), static_cast<int>(s.width), static_cast<int>(s.height));
         };
         times[5] = Time(show, minSeconds);

@@ -5,7 +5,6 @@
 #include "device/step_deadline.h"
 #include "device/sdl/window_manager.h"
 #include "device/sdl/window_presenter.h"
-#include "platform/resources.h"
 #include "platform/wide_text.h"
 
 #include <SDL.h>
@@ -176,7 +175,7 @@ public:
         }
     }
 
-    void WindowCreated(HWND, std::u16string_view title, int, int, bool visible) override
+    void WindowCreated(std::u16string_view title, bool visible) override
     {
         CloseWindow();
         const GXDisplayProperties& props = DisplayProperties();
@@ -202,26 +201,21 @@ public:
             mFullScreen = false;
             EnterFullScreen();
         }
-        mPresenter->Present(true);
+        Present(true);
     }
 
-    void WindowIcon(HICON icon) override
+    void WindowIcon(std::span<const platform::IconPicture> pictures) override
     {
-        const platform::IconResource* resource = platform::RegisteredIcon(icon);
-        if (mWindow == nullptr || resource == nullptr || resource->count == 0) return;
-        // The largest image: window managers scale down better than up.
-        const platform::IconImage* best = &resource->images[0];
-        for (std::size_t i = 1; i < resource->count; ++i)
-            if (resource->images[i].width > best->width) best = &resource->images[i];
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, best->width, best->height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (mWindow == nullptr || pictures.empty()) return;
+        // The largest picture: window managers scale down better than up.
+        const platform::IconPicture* best = &pictures[0];
+        for (const platform::IconPicture& picture : pictures)
+            if (picture.width * picture.height > best->width * best->height) best = &picture;
+        // SDL copies the pixels into the window's icon.
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(best->pixels), best->width,
+                                                                  best->height, 32, best->width * 4,
+                                                                  SDL_PIXELFORMAT_ARGB8888);
         if (surface == nullptr) return;
-        for (int y = 0; y < best->height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
-            for (int x = 0; x < best->width; ++x) {
-                const std::uint8_t index = best->indices[static_cast<std::size_t>(y) * best->width + x];
-                row[x] = 0xFF000000u | (index < best->colours ? best->palette[index] : 0u);
-            }
-        }
         SDL_SetWindowIcon(mWindow, surface);
         SDL_FreeSurface(surface);
     }
@@ -252,9 +246,11 @@ public:
         SDL_RaiseWindow(mWindow);
     }
 
-    void FramePresented() override
+    void FramePresented(const std::uint8_t* pixels, int pitch, int, int) override
     {
-        if (mShowing && mPresenter) mPresenter->Present();
+        mFrame = pixels;
+        mFramePitch = pitch;
+        if (mShowing) Present(false);
     }
 
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption) override
@@ -380,11 +376,17 @@ private:
         Relayout();
     }
 
+    // The last frame again, or black before the first.
+    void Present(bool whole)
+    {
+        if (mPresenter) mPresenter->Present(mFrame, mFramePitch, whole);
+    }
+
     void Relayout()
     {
         if (!mPresenter) return;
         mPresenter->Resized();
-        if (mShowing) mPresenter->Present(true);
+        if (mShowing) Present(true);
     }
 
     // Window pixels to display pixels. A press or a move on the black border around the
@@ -435,9 +437,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_GAINED: Activate(true); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: Activate(false); break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: Relayout(); break;
-            case SDL_WINDOWEVENT_EXPOSED:
-                if (mPresenter) mPresenter->Present(true);
-                break;
+            case SDL_WINDOWEVENT_EXPOSED: Present(true); break;
             default: break;
             }
             break;
@@ -495,6 +495,8 @@ private:
     PresentPath mPath = PresentPath::Surface;
     SDL_Window* mWindow = nullptr;
     std::unique_ptr<WindowPresenter> mPresenter;
+    const std::uint8_t* mFrame = nullptr;  // the last frame handed over, which stays where it is
+    int mFramePitch = 0;
     StepDeadline mDeadline;
     InputRecorder mRecorder;
     bool mShowing = false;  // frames go to the window from its creation to its destruction

@@ -9,8 +9,6 @@
 namespace nubilo::device {
 
 using platform::DisplayProperties;
-using platform::FrameBufferBytes;
-using platform::FrameBufferOrigin;
 
 namespace {
 
@@ -77,9 +75,8 @@ bool WindowPresenter::Attach(SDL_Window* window, std::string& error)
     Detach();
     mWindow = window;
     const GXDisplayProperties& props = DisplayProperties();
-    // Only 16-bit RGB565 rows of whole pixels can be shown; the program draws nothing on other
-    // displays anyway, and the window stays black.
-    mShowable = props.cBPP == 16 && props.cbxPitch == 2 && props.cbyPitch > 0 && (props.ffFormat & kfDirect565) != 0;
+    // The program draws nothing on other displays anyway, and the window stays black.
+    mShowable = platform::IsShowableDisplay(props);
     const int width = static_cast<int>(props.cxWidth);
     const int height = static_cast<int>(props.cyHeight);
     if (mPath == PresentPath::Renderer) {
@@ -95,11 +92,6 @@ bool WindowPresenter::Attach(SDL_Window* window, std::string& error)
         // SDL would otherwise put the window surface on a texture of an OpenGL renderer, the
         // very cost this path avoids.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (mShowable) {
-            auto* pixels = const_cast<std::uint8_t*>(FrameBufferBytes().data() + FrameBufferOrigin());
-            mSource = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 16, props.cbyPitch,
-                                                         SDL_PIXELFORMAT_RGB565);
-        }
     }
     Resized();
     return true;
@@ -113,6 +105,7 @@ void WindowPresenter::Detach()
     mTexture = nullptr;
     mRenderer = nullptr;
     mSource = nullptr;
+    mSourcePixels = nullptr;
     mSurface = nullptr;
     mWindow = nullptr;
 }
@@ -136,6 +129,18 @@ void WindowPresenter::Resized()
     else
         SDL_GetWindowSize(mWindow, &w, &h);
     Place(w, h);
+}
+
+// The frame stays where it is while the display does, so its surface is made once.
+bool WindowPresenter::SourceReady(const std::uint8_t* frame, int pitch)
+{
+    if (mSource != nullptr && mSourcePixels == frame) return true;
+    if (mSource != nullptr) SDL_FreeSurface(mSource);
+    const ViewLayout& view = mScaler.Layout();
+    mSource = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame), view.width, view.height, 16, pitch,
+                                                 SDL_PIXELFORMAT_RGB565);
+    mSourcePixels = mSource != nullptr ? frame : nullptr;
+    return mSource != nullptr;
 }
 
 bool WindowPresenter::SurfaceReady()
@@ -165,18 +170,17 @@ bool WindowPresenter::SurfaceReady()
     return true;
 }
 
-void WindowPresenter::Present(bool whole)
+void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
 {
     if (mWindow == nullptr) return;
-    const GXDisplayProperties& props = DisplayProperties();
-    const auto* frame = reinterpret_cast<const std::uint16_t*>(FrameBufferBytes().data() + FrameBufferOrigin());
+    if (!mShowable) frame = nullptr;
     const ViewLayout& view = mScaler.Layout();
     if (mRenderer != nullptr) {
-        if (mTexture != nullptr) SDL_UpdateTexture(mTexture, nullptr, frame, props.cbyPitch);
+        if (mTexture != nullptr && frame != nullptr) SDL_UpdateTexture(mTexture, nullptr, frame, pitch);
         SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
         SDL_RenderClear(mRenderer);
         const SDL_Rect to{view.x, view.y, view.width * view.zoom, view.height * view.zoom};
-        if (mTexture != nullptr) SDL_RenderCopy(mRenderer, mTexture, nullptr, &to);
+        if (mTexture != nullptr && frame != nullptr) SDL_RenderCopy(mRenderer, mTexture, nullptr, &to);
         SDL_RenderPresent(mRenderer);
         return;
     }
@@ -190,10 +194,10 @@ void WindowPresenter::Present(bool whole)
         else
             SDL_FillRect(mSurface, nullptr, SDL_MapRGB(mSurface->format, 0, 0, 0));
     }
-    if (mShowable) {
+    if (frame != nullptr) {
         if (mDirectDraw) {
-            mScaler.Draw(frame, props.cbyPitch, mTarget);
-        } else if (mSource != nullptr) {
+            mScaler.Draw(reinterpret_cast<const std::uint16_t*>(frame), pitch, mTarget);
+        } else if (SourceReady(frame, pitch)) {
             SDL_Rect to{view.x, view.y, view.width * view.zoom, view.height * view.zoom};
             SDL_BlitScaled(mSource, nullptr, mSurface, &to);
         }

@@ -32,14 +32,16 @@ public:
 
     // The window's size changed (resized, full screen): place the display again.
     void Resized();
-    // Shows the frame buffer as it is. whole: the window lost its pixels (exposed), send all.
-    void Present(bool whole = false);
+    // Shows a frame (RGB565 rows pitch bytes apart, the display's size; nullptr: black). whole:
+    // the window lost its pixels (exposed), send all.
+    void Present(const std::uint8_t* frame, int pitch, bool whole = false);
 
     const ViewLayout& Layout() const { return mScaler.Layout(); }
 
 private:
     void Place(int areaWidth, int areaHeight);
     bool SurfaceReady();
+    bool SourceReady(const std::uint8_t* frame, int pitch);
 
     PresentPath mPath;
     int mMaxZoom;
@@ -47,11 +49,12 @@ private:
     SDL_Renderer* mRenderer = nullptr;
     SDL_Texture* mTexture = nullptr;
     SDL_Surface* mSurface = nullptr;  // the window's, valid until the window's size changes
-    SDL_Surface* mSource = nullptr;   // the frame buffer as a surface, for formats we do not draw
+    SDL_Surface* mSource = nullptr;   // the frame as a surface, for formats we do not draw
+    const std::uint8_t* mSourcePixels = nullptr;  // the frame mSource was made for
     PixelTarget mTarget;
     bool mDirectDraw = false;  // the surface's format is one FrameScaler draws
     bool mSendWhole = true;
-    bool mShowable = false;    // the display is packed RGB565, which the window can show
+    bool mShowable = false;    // the display is one a device shows
     FrameScaler mScaler;
 };
 

@@ -48,13 +48,11 @@ public:
         if (IsMessageQueueEmpty()) YieldToPage(mRealClock);
     }
 
-    void WindowCreated(HWND, std::u16string_view title, int, int, bool) override
+    void WindowCreated(std::u16string_view title, bool) override
     {
         const GXDisplayProperties& props = DisplayProperties();
         mWidth = static_cast<int>(props.cxWidth);
         mHeight = static_cast<int>(props.cyHeight);
-        // Only packed 16-bit rows are shown; the program draws nothing on other displays.
-        mShowable = IsShowable(props);
         mRgba.assign(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight) * 4u, 0);
         for (std::size_t i = 3; i < mRgba.size(); i += 4) mRgba[i] = 255;
         SetUpCanvas(mWidth, mHeight, mZoom, Utf16ToUtf8(title).c_str());
@@ -68,8 +66,10 @@ public:
         mPenDown = false;
     }
 
-    void FramePresented() override
+    void FramePresented(const std::uint8_t* pixels, int pitch, int, int) override
     {
+        mFrame = pixels;
+        mFramePitch = pitch;
         if (mWindowOpen) Present();
     }
 
@@ -85,8 +85,9 @@ private:
     void Present()
     {
         mDrawnSincePenDown = true;
-        if (!mShowable || mRgba.empty()) return;
-        ToRgba(DisplayProperties(), FrameBufferBytes().data() + FrameBufferOrigin(), mRgba.data());
+        // Before the first frame, or on a display that is not shown, the canvas stays black.
+        if (mFrame == nullptr || mRgba.empty()) return;
+        ToRgba(mFrame, mFramePitch, mWidth, mHeight, mRgba.data());
         ShowFrame(mRgba.data(), mWidth, mHeight);
     }
 
@@ -161,7 +162,8 @@ private:
     std::vector<std::uint8_t> mRgba;
     int mWidth = 0;
     int mHeight = 0;
-    bool mShowable = false;
+    const std::uint8_t* mFrame = nullptr;  // the last frame handed over, which stays where it is
+    int mFramePitch = 0;
     bool mPenDown = false;
     bool mDrawnSincePenDown = false;  // a frame was presented since the pen went down
     std::optional<PageEvent> mHeld;

@@ -53,7 +53,18 @@ TEST_F(DeviceContract, InputHelpersQueueTheMessagePairsAndKeyBits)
 
 struct FrameCounter final : platform::DeviceBackend {
     int frames = 0;
-    void FramePresented() override { ++frames; }
+    const std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    int width = 0;
+    int height = 0;
+    void FramePresented(const std::uint8_t* p, int rowPitch, int w, int h) override
+    {
+        ++frames;
+        pixels = p;
+        pitch = rowPitch;
+        width = w;
+        height = h;
+    }
 };
 
 TEST_F(DeviceContract, EachFinishedFrameIsPresentedOnce)
@@ -75,6 +86,40 @@ TEST_F(DeviceContract, EachFinishedFrameIsPresentedOnce)
     platform::SetDeviceBackend(nullptr);
     EXPECT_EQ(device.frames, 3);
     EXPECT_EQ(platform::PresentedFrameCount(), 3u);
+    EXPECT_EQ(device.pixels, platform::FrameBufferBytes().data());
+    EXPECT_EQ(device.pitch, 8);
+    EXPECT_EQ(device.width, 4);
+    EXPECT_EQ(device.height, 2);
+}
+
+// Handed over only where a device can show it: RGB565 pixels side by side, rows forwards.
+TEST_F(DeviceContract, FramesOfDisplaysNoDeviceShowsComeWithoutPixels)
+{
+    constexpr std::uint32_t k565 = kfDirect | kfDirect565;
+    struct Case {
+        GXDisplayProperties display;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{4, 2, 2, 8, 16, k565}, true},
+        {{4, 2, 2, 12, 16, k565}, true},  // gaps between rows
+        {{4, 2, 2, 8, 16, kfDirect | kfDirect555}, false},
+        {{4, 2, 3, 12, 24, kfDirect | kfDirect888}, false},
+        {{4, 2, 4, -2, 16, k565 | kfLandscape}, false},
+    };
+    for (const Case& c : cases) {
+        platform::ConfigureDisplay(c.display);
+        EXPECT_EQ(platform::IsShowableDisplay(c.display), c.shown) << c.display.cbyPitch;
+        FrameCounter device;
+        platform::SetDeviceBackend(&device);
+        ASSERT_NE(GXOpenDisplay(nullptr, GX_FULLSCREEN), 0);
+        ASSERT_NE(GXBeginDraw(), nullptr);
+        GXEndDraw();
+        GXCloseDisplay();
+        platform::SetDeviceBackend(nullptr);
+        EXPECT_EQ(device.frames, 1);
+        EXPECT_EQ(device.pixels != nullptr, c.shown) << c.display.cbyPitch;
+    }
 }
 
 }  // namespace
