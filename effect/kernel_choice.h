@@ -32,8 +32,8 @@ StoreChoice ChosenStores();
 // streamed under StoreChoice::Measured.
 inline constexpr std::size_t kMinStreamCells = std::size_t{1} << 22;
 
-// What the stores write: the field alone (the filter on its own, as while the display is
-// suspended) or the field and the image (the fused step). Each may win on its own.
+// What the stores write: the field alone (the filter on its own, as in a step with no interior to
+// map and in the benchmarks) or the field and the image (the fused step). Each may win on its own.
 enum class StoreUse { Filter, FusedStep };
 
 // The measurement's verdict for large fields; until one is made, ordinary stores.

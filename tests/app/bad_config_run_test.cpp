@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -47,6 +48,9 @@ struct ConfigCase {
     std::optional<std::string> config;  // none: no file
     Rgb button;          // the colour in force after the load
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.label; }
 
 class BrokenConfig : public ::testing::TestWithParam<ConfigCase> {};
 
@@ -96,6 +100,9 @@ struct NumberCase {
     const char* label;
     const char* attributes;  // of a particle element
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.label; }
 
 class OddNumbers : public ::testing::TestWithParam<NumberCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -19,6 +20,9 @@ struct SettingCase {
     std::map<std::string, std::string> environment;
     const char* named;  // the setting the one error line names
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.label; }
 
 class BadDeviceSettings : public ::testing::TestWithParam<SettingCase> {};
 

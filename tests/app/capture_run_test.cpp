@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct CaptureCase {
     int width;
     int height;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.label; }
 
 class CaptureRun : public ::testing::TestWithParam<CaptureCase> {};
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ struct ConfigRunCase {
     bool greenShows;
     bool blueShows;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const ConfigRunCase& c, std::ostream* os) { *os << c.label; }
 
 class ConfiguredRun : public ::testing::TestWithParam<ConfigRunCase> {};
 

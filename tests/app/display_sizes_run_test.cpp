@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -19,6 +20,9 @@ struct DisplayCase {
     int width;
     int height;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.screen; }
 
 class DisplaySizes : public ::testing::TestWithParam<DisplayCase> {};
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,6 +31,9 @@ struct LockCase {
     bool otherUsersFile;  // the held file belongs to nobody (made so as root)
     const char* reason;   // in the one line that says the check is off
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.label; }
 
 class HostileLock : public ::testing::TestWithParam<LockCase> {};
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -122,6 +123,9 @@ struct SpecialCase {
     const char* script;  // asks for it, if it is not the report
     int exitCode;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.label; }
 
 class SpecialFileOutput : public ::testing::TestWithParam<SpecialCase> {};
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 
@@ -80,6 +81,9 @@ struct LongPathCase {
     std::size_t nameBytes;    // the executable's file name
 };
 
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const LongPathCase& c, std::ostream* os) { *os << c.label; }
+
 class LongExecutablePath : public ::testing::TestWithParam<LongPathCase> {};
 
 TEST_P(LongExecutablePath, SaysPathTooLongAndRuns)
@@ -115,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, LongExecutablePath,
                          [](const auto& info) { return std::string(info.param.label); });
 
 enum class ExeChange { Deleted, Replaced };
+
+void PrintTo(ExeChange change, std::ostream* os) { *os << (change == ExeChange::Deleted ? "deleted" : "replaced"); }
 
 class ExecutableChanged : public ::testing::TestWithParam<ExeChange> {};
 

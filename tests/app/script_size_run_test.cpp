@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -42,6 +43,9 @@ struct SizeCase {
     const char* last;  // ends the script
     int exitCode;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.label; }
 
 class LargeScript : public ::testing::TestWithParam<SizeCase> {};
 
@@ -92,6 +96,9 @@ struct FarCase {
     const char* label;
     const char* position;  // X Y, far right and above the top: the exit button's corner
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const FarCase& c, std::ostream* os) { *os << c.label; }
 
 class FarPen : public ::testing::TestWithParam<FarCase> {};
 

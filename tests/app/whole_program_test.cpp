@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,9 @@ struct RunCase {
     int expectedFrames;          // -1: any number above 0
 };
 
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }
+
 class WholeProgram : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(WholeProgram, EndsWithReportAndAboutBox)
@@ -117,6 +121,9 @@ struct UnsupportedCase {
     const char* pixelFormat;
     const char* flagsLine;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const UnsupportedCase& c, std::ostream* os) { *os << c.label; }
 
 class UnsupportedDisplay : public ::testing::TestWithParam<UnsupportedCase> {};
 

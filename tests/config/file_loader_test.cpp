@@ -1,10 +1,12 @@
 // The loader: where it looks, what it reads, how it routes elements and what it reports.
 #include "config/file_loader.h"
 #include "tests/support/fake_executable_dir.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,9 @@ struct BrokenCase {
     int depthAfter;
 };
 
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.fixture; }
+
 class BrokenDocument : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenDocument, ReportsCodeTextAndBareNameAfterTheElementsBefore)
@@ -91,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error 9:junk after document element in xml file Nubilo_Config.txt\n",
                    {"L start config@1", "L start inside@2", "L end inside@2", "L end config@1"},
                    0},
-        BrokenCase{"unknown_encoding.xml", "Error 18:unknown encoding in xml file Nubilo_Config.txt\n", {}, 0}));
+        BrokenCase{"unknown_encoding.xml", "Error 18:unknown encoding in xml file Nubilo_Config.txt\n", {}, 0}),
+    [](const auto& info) { return nubilo::test::CaseName(info.index, info.param.fixture); });
 
 TEST(FileLoader, DepthIsRaisedBeforeEachStartAndLoweredAfterEachEnd)
 {
@@ -171,6 +177,9 @@ struct SeparatorCase {
     const char* configPath;
 };
 
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const SeparatorCase& c, std::ostream* os) { *os << c.label; }
+
 class Separators : public ::testing::TestWithParam<SeparatorCase> {};
 
 TEST_P(Separators, CutAfterTheLastOfEitherKind)
@@ -200,6 +209,9 @@ struct RefusedCase {
     std::string modulePath;
     const char* line;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
 class RefusedPath : public ::testing::TestWithParam<RefusedCase> {};
 

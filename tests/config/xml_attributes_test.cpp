@@ -1,13 +1,15 @@
 // The attribute reader over a parser-style array (name, value, ..., nullptr).
 #include "config/attribute_source.h"
 #include "config/xml_attributes.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <cfloat>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,9 @@ struct BoolCase {
     bool out;  // when found
 };
 
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const BoolCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
+
 class GetBool : public ::testing::TestWithParam<BoolCase> {};
 
 TEST_P(GetBool, Rules)
@@ -81,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Values, GetBool,
                                            BoolCase{"1.5", true, true}, BoolCase{"True", true, true},
                                            BoolCase{"00", false, false}, BoolCase{"0.0", false, false},
                                            BoolCase{"yes", false, false}, BoolCase{"no", false, false},
-                                           BoolCase{"", false, false}));
+                                           BoolCase{"", false, false}),
+                         [](const auto& info) { return nubilo::test::CaseName(info.index, info.param.value); });
 
 TEST(XmlAttributes, MissingBoolLeavesOutAndClearsAllFound)
 {
@@ -98,6 +104,9 @@ struct IntCase {
     int asInt;
     short asShort;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const IntCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
 
 class Integers : public ::testing::TestWithParam<IntCase> {};
 
@@ -126,12 +135,16 @@ INSTANTIATE_TEST_SUITE_P(Values, Integers,
                                            IntCase{"99999999999", 1215752191, -6145},
                                            // Past the 64-bit range strtol saturates at LONG_MAX / LONG_MIN.
                                            IntCase{"99999999999999999999999", -1, -1},
-                                           IntCase{"-99999999999999999999999", 0, 0}));
+                                           IntCase{"-99999999999999999999999", 0, 0}),
+                         [](const auto& info) { return nubilo::test::CaseName(info.index, info.param.value); });
 
 struct FloatCase {
     const char* value;
     float expected;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
 
 class Floats : public ::testing::TestWithParam<FloatCase> {};
 
@@ -157,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Values, Floats,
                                            // Just past FLT_MAX still rounds down to it; halfway rounds up.
                                            FloatCase{"3.4028235e38", FLT_MAX}, FloatCase{"0x1.fffffefp+127", FLT_MAX},
                                            FloatCase{"0x1.ffffffp+127", kInf}, FloatCase{"-0x1.fffffefp+127", -FLT_MAX},
-                                           FloatCase{"1e-50", 0.0f}));
+                                           FloatCase{"1e-50", 0.0f}),
+                         [](const auto& info) { return nubilo::test::CaseName(info.index, info.param.value); });
 
 TEST(XmlAttributes, NamesDifferingInCaseFindTheFirst)
 {
@@ -252,6 +266,9 @@ struct CStringCase {
     const char* expected;
 };
 
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const CStringCase& c, std::ostream* os) { *os << '"' << c.value << "\" in " << c.size; }
+
 class GetCString : public ::testing::TestWithParam<CStringCase> {};
 
 TEST_P(GetCString, CutToTheBufferAndTerminated)
@@ -268,7 +285,11 @@ TEST_P(GetCString, CutToTheBufferAndTerminated)
 INSTANTIATE_TEST_SUITE_P(Sizes, GetCString,
                          ::testing::Values(CStringCase{"abc", 8, "abc"}, CStringCase{"abc", 4, "abc"},
                                            CStringCase{"abcd", 4, "abc"}, CStringCase{"abcdefghij", 5, "abcd"},
-                                           CStringCase{"abc", 1, ""}));
+                                           CStringCase{"abc", 1, ""}),
+                         [](const auto& info) {
+                             return nubilo::test::CaseName(info.index, std::string(info.param.value) + " in " +
+                                                                           std::to_string(info.param.size));
+                         });
 
 TEST(XmlAttributes, CStringIntoNoBufferWritesNothing)
 {

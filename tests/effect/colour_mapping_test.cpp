@@ -1,6 +1,7 @@
 #include "effect/colour_mapping.h"
 
 #include "effect/kernel_choice.h"
+#include "kernel_choice_printers.h"
 #include "tests/support/reference_kernels.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "effect/heat_field_filter.h"
 #include "effect/kernel_choice.h"
+#include "kernel_choice_printers.h"
 #include "effect/store_calibration.h"
 #include "effect_fixture.h"
 #include "tests/support/debug_output_recorder.h"

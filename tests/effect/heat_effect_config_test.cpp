@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -38,6 +39,9 @@ struct ConfigCase {
     std::optional<float> emissionRate;                               // handed on, if at all
     std::optional<std::pair<std::uint32_t, std::uint32_t>> speeds;  // handed on, if at all
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.label; }
 
 class Document : public ::testing::TestWithParam<ConfigCase> {};
 

@@ -2,6 +2,7 @@
 
 #include "effect/heat_effect.h"
 #include "effect/kernel_choice.h"
+#include "kernel_choice_printers.h"
 #include "tests/support/reference_kernels.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // WrapToUnit against the unit-step loop it stands for, and where that loop would never end.
 #include "effect/wrap_to_unit.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
+#include <sstream>
 
 using nubilo::effect::WrapToUnit;
 
@@ -24,6 +27,9 @@ struct WrapCase {
     float in;
     float out;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.in; }
 
 class WrapTable : public ::testing::TestWithParam<WrapCase> {};
 
@@ -47,7 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{-kInf, 0.0f}, WrapCase{1e30f, 1.0f}, WrapCase{-1e30f, 0.0f},
                       WrapCase{std::numeric_limits<float>::max(), 1.0f},
                       WrapCase{std::numeric_limits<float>::lowest(), 0.0f}, WrapCase{16777216.0f, 1.0f},
-                      WrapCase{-16777216.0f, 0.0f}, WrapCase{33554436.0f, 1.0f}));
+                      WrapCase{-16777216.0f, 0.0f}, WrapCase{33554436.0f, 1.0f}),
+    [](const auto& info) {
+        std::ostringstream value;
+        PrintTo(info.param, &value);
+        return nubilo::test::CaseName(info.index, value.str());
+    });
 
 TEST(WrapToUnit, MatchesTheUnitStepLoopBitForBit)
 {
