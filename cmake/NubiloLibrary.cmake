@@ -1,8 +1,24 @@
 # One static library per source folder; every .cpp in the folder belongs to it.
 # Headers are included by folder, e.g. "platform/gx.h", so the root is the include path.
+# A file named x_windows.cpp is the Windows side of x.cpp: it takes x.cpp's place in a Windows
+# build and is left out of every other.
+function(nubilo_host_sources out folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  file(GLOB windows_sources CONFIGURE_DEPENDS ${folder}/*_windows.cpp)
+  if(WIN32)
+    foreach(windows_source IN LISTS windows_sources)
+      string(REGEX REPLACE "_windows\\.cpp$" ".cpp" other_side "${windows_source}")
+      list(REMOVE_ITEM sources "${other_side}")
+    endforeach()
+  elseif(windows_sources)
+    list(REMOVE_ITEM sources ${windows_sources})
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 function(nubilo_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  nubilo_host_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

@@ -3,13 +3,11 @@
 #include "config/executable_directory.h"
 #include "config/xml_parse.h"
 #include "diag/log.h"
+#include "platform/host_files.h"
 
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,16 +41,8 @@ int cFileLoader::Load(const char* fileName)
     // Only a regular file is a configuration file. The open does not block, so a FIFO put in
     // its place cannot hang the start; it, a directory or a device is no more a file than a
     // missing one.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat status {};
-    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        if (fd >= 0) close(fd);
-        LogMessage("File not found %s\n", fileName);
-        return 0;
-    }
-    const std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "rb"));
+    const std::unique_ptr<std::FILE, FileCloser> file(nubilo::platform::OpenRegularFileForReading(path));
     if (file == nullptr) {
-        close(fd);
         LogMessage("File not found %s\n", fileName);
         return 0;
     }

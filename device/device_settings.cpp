@@ -2,6 +2,7 @@
 
 #include "device/message_text.h"
 #include "platform/ascii_case.h"
+#include "platform/host_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -172,7 +173,7 @@ bool ParseZoom(std::string_view value, int& zoom, std::string& error)
 bool ReadScript(const std::string& path, InputScript& script, std::string& error)
 {
     const char* name = "NUBILO_INPUT";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::OpenFile(path, "rb");
     if (file == nullptr) return Fail(error, name, path, std::string("cannot read the file: ") + std::strerror(errno));
     ScriptParser parser(script);
     ScriptParseError parseError;

@@ -1,6 +1,7 @@
 #include "device/input_recorder.h"
 
 #include "platform/device_backend.h"
+#include "platform/host_files.h"
 #include "platform/win_api.h"
 
 #include <cerrno>
@@ -15,7 +16,7 @@ InputRecorder::~InputRecorder()
 
 bool InputRecorder::Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error)
 {
-    mFile = std::fopen(path.c_str(), "w");
+    mFile = platform::OpenFile(path, "w");
     if (mFile == nullptr) {
         error = "NUBILO_RECORD=" + path + ": cannot create the file: " + std::strerror(errno);
         return false;

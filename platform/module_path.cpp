@@ -1,11 +1,9 @@
 #include "platform/module_path.h"
 
+#include "platform/host_executable_path.h"
 #include "platform/last_error.h"
 #include "platform/wide_text.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <string>
 
 namespace nubilo::platform {
@@ -22,15 +20,7 @@ void SetModulePathForTesting(const char* utf8Path) { PathOverride() = utf8Path !
 const std::string& ModulePathBytes()
 {
     if (!PathOverride().empty()) return PathOverride();
-    // The kernel's link names the file itself, whatever link or relative path started us.
-    static const std::string real = [] {
-        std::string path;
-        if (char* resolved = realpath("/proc/self/exe", nullptr); resolved != nullptr) {
-            path = resolved;
-            std::free(resolved);
-        }
-        return path;
-    }();
+    static const std::string real = HostExecutablePath();
     return real;
 }
 

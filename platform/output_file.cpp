@@ -12,8 +12,6 @@
 namespace nubilo::platform {
 namespace {
 
-bool gOutputMissing = false;
-
 // As many links as the kernel follows in one path before it gives up.
 constexpr int kMaxLinkHops = 40;
 
@@ -197,9 +195,5 @@ void OutputFile::Abandon()
         mTemporary.clear();
     }
 }
-
-void NoteMissingOutput() { gOutputMissing = true; }
-bool AnyOutputMissing() { return gOutputMissing; }
-void ResetMissingOutputs() { gOutputMissing = false; }
 
 }  // namespace nubilo::platform

@@ -2,6 +2,7 @@
 #include "platform/resources.h"
 
 #include "platform/ascii_case.h"
+#include "platform/host_files.h"
 #include "platform/last_error.h"
 #include "platform/module_path.h"
 #include "platform/wide_text.h"
@@ -9,7 +10,6 @@
 #include <climits>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace nubilo::platform {
 namespace {
@@ -27,13 +27,6 @@ std::u16string OwnModulePath()
     return path;
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa{};
-    struct stat sb{};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // The version calls serve only the program's own file: the path GetModuleFileNameW gives, or
 // another name of the same file.
 bool IsOwnModulePath(LPCWSTR path)
@@ -46,13 +39,11 @@ bool IsOwnModulePath(LPCWSTR path)
     const std::u16string own = OwnModulePath();
     if (!own.empty() && given == own) return true;
     const std::string givenUtf8 = Utf16ToUtf8(given);
-    struct stat info{};
-    if (stat(givenUtf8.c_str(), &info) != 0) {
+    if (!FileExists(givenUtf8)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    // The kernel's link reaches the running image even after its file was deleted or replaced.
-    if (SameFile(givenUtf8, "/proc/self/exe") || (!own.empty() && SameFile(givenUtf8, Utf16ToUtf8(own)))) return true;
+    if (IsRunningImage(givenUtf8) || (!own.empty() && SameFile(givenUtf8, Utf16ToUtf8(own)))) return true;
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     return false;
 }

@@ -1,6 +1,6 @@
 #include "platform/single_instance.h"
 
-#include "platform/wide_text.h"
+#include "platform/instance_name.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,33 +29,6 @@ bool gWarned = false;
 // A full queue is retried this often, this far apart: 200 ms in all.
 constexpr int kConnectAttempts = 20;
 constexpr int kConnectPauseMs = 10;
-
-// Class names become file names: safe bytes stay, the rest is hex-escaped; a very long name is
-// shortened to a hash so the socket path stays short.
-std::string FileStem(std::u16string_view className)
-{
-    const std::string utf8 = Utf16ToUtf8(className);
-    std::string stem = "nubilo-";
-    static const char kHex[] = "0123456789abcdef";
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '_') {
-            stem += c;
-        } else {
-            stem += '%';
-            stem += kHex[b >> 4];
-            stem += kHex[b & 0xF];
-        }
-    }
-    if (stem.size() > 48) {
-        std::uint64_t hash = 1469598103934665603ull;
-        for (const char c : utf8) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        char text[40];
-        std::snprintf(text, sizeof text, "nubilo-%016llx", static_cast<unsigned long long>(hash));
-        stem = text;
-    }
-    return stem;
-}
 
 bool PrivateFolder(const std::string& name, const struct stat& info, uid_t uid, std::string& error)
 {
@@ -115,7 +88,7 @@ bool Paths(std::u16string_view className, std::string& lockPath, std::string& so
         if (warn) WarnOnce(error);
         return false;
     }
-    const std::string stem = dir + "/" + FileStem(className);
+    const std::string stem = dir + "/" + InstanceName(className);
     lockPath = stem + ".lock";
     socketPath = stem + ".sock";
     return true;

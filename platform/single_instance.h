@@ -2,14 +2,19 @@
 // while the window exists, beside a local socket on which the holder takes requests to come to
 // the front. Both live in $XDG_RUNTIME_DIR, or /tmp/nubilo-$UID when that is unset. The kernel
 // drops the lock of a process that dies, so a crashed instance never blocks the next start.
+// On Windows (single_instance_windows.cpp) the lock is a named mutex of the session and the
+// requests are messages to a hidden message-only window of the holder, as Windows programs do.
 #pragma once
 
 #include <string>
 #include <string_view>
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 namespace nubilo::platform {
 
+#ifndef _WIN32
 // The folder for lock and socket: xdgRuntimeDir when set, else tmpBase/nubilo-UID, created
 // 0700. Either is refused when it belongs to someone else or others may enter it. False with a one-line reason when it cannot be used.
 bool InstanceDirectory(const char* xdgRuntimeDir, const char* tmpBase, uid_t uid, std::string& dir,
@@ -17,6 +22,7 @@ bool InstanceDirectory(const char* xdgRuntimeDir, const char* tmpBase, uid_t uid
 
 // The folder for this process's environment and user.
 bool InstanceDirectory(std::string& dir, std::string& error);
+#endif
 
 // True when another live process holds the lock of this class. Only a regular file of this
 // user counts as a lock; it is opened without blocking.

@@ -1,0 +1,14 @@
+#include "platform/output_file.h"
+
+namespace nubilo::platform {
+namespace {
+
+bool gOutputMissing = false;
+
+}  // namespace
+
+void NoteMissingOutput() { gOutputMissing = true; }
+bool AnyOutputMissing() { return gOutputMissing; }
+void ResetMissingOutputs() { gOutputMissing = false; }
+
+}  // namespace nubilo::platform

@@ -1,0 +1,128 @@
+#include "platform/output_file.h"
+
+#include "platform/host_text_windows.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace nubilo::platform {
+namespace {
+
+using windows::Widen;
+
+// The system's one-line text for an error code.
+std::string SystemText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
+    if (text != nullptr) LocalFree(text);
+    while (!wide.empty() && (wide.back() == L' ' || wide.back() == L'\r' || wide.back() == L'\n')) wide.pop_back();
+    return wide.empty() ? "error " + std::to_string(error) : windows::Narrow(wide);
+}
+
+std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+
+}  // namespace
+
+OutputFile::~OutputFile() { Abandon(); }
+
+// Replacing by rename works as elsewhere: MoveFileExW puts the new file over the old one, and
+// only a disk file (or none) is a target, so a console or pipe name is refused at once.
+bool OutputFile::Open(const std::string& path, std::string& reason)
+{
+    Abandon();
+    if (path.empty()) {
+        reason = std::strerror(ENOENT);
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        reason = "not a regular file";
+        return false;
+    }
+    static std::atomic<unsigned> counter{0};
+    const std::size_t slash = LastSeparator(path);
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string stem = folder + "." + base + "." + std::to_string(GetCurrentProcessId()) + ".";
+    int fd = -1;
+    std::string temporary;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = stem + std::to_string(counter++) + ".tmp";
+        fd = _wopen(Widen(temporary).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
+        _close(fd);
+        DeleteFileW(Widen(temporary).c_str());
+        reason = "not a regular file";
+        return false;
+    }
+    mStream = _fdopen(fd, "wb");
+    if (mStream == nullptr) {
+        reason = std::strerror(errno);
+        _close(fd);
+        DeleteFileW(Widen(temporary).c_str());
+        return false;
+    }
+    mTemporary = temporary;
+    mTarget = path;
+    return true;
+}
+
+bool OutputFile::Commit(std::string& reason)
+{
+    if (mStream == nullptr) {
+        reason = std::strerror(EBADF);
+        return false;
+    }
+    int error = 0;
+    if (std::fflush(mStream) != 0 || std::ferror(mStream)) error = errno != 0 ? errno : EIO;
+    if (error == 0 && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(mStream)))) == 0) error = EIO;
+    const bool closed = std::fclose(mStream) == 0;
+    mStream = nullptr;
+    if (error == 0 && !closed) error = errno != 0 ? errno : EIO;
+    if (error != 0) reason = std::strerror(error);
+    if (error == 0 && MoveFileExW(Widen(mTemporary).c_str(), Widen(mTarget).c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        error = EIO;
+        reason = SystemText(GetLastError());
+    }
+    if (error != 0) {
+        DeleteFileW(Widen(mTemporary).c_str());
+        mTemporary.clear();
+        return false;
+    }
+    mTemporary.clear();
+    return true;
+}
+
+void OutputFile::Abandon()
+{
+    if (mStream != nullptr) {
+        std::fclose(mStream);
+        mStream = nullptr;
+    }
+    if (!mTemporary.empty()) {
+        DeleteFileW(Widen(mTemporary).c_str());
+        mTemporary.clear();
+    }
+}
+
+}  // namespace nubilo::platform
