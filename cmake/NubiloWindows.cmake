@@ -8,7 +8,7 @@ if(NOT TARGET SDL2::SDL2 AND TARGET SDL2::SDL2-static)
   add_library(SDL2::SDL2 ALIAS SDL2::SDL2-static)
 endif()
 set_property(TARGET EXPAT::EXPAT APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS XML_STATIC)
-add_link_options(-static)
+add_link_options(-static $<$<CONFIG:Release>:-s>)
 
 set(NUBILO_WINDOWS_OUTPUT "${PROJECT_SOURCE_DIR}/build/windows" CACHE PATH "Folder of nubilo.exe and its zip")
 # The icon generator runs on the build machine: the desktop build makes it.

@@ -1,28 +1,48 @@
 #include "platform/close_signals.h"
 
+#include <cstdio>
 #include <windows.h>
 
 namespace nubilo::platform {
 namespace {
 
-volatile LONG gCloseSignal = 0;
-volatile LONG gHandled = 0;
+volatile LONG gCloseSignals = 0;
+volatile LONG gPending = 0;
 
-// Runs on a thread of its own: only the flag is set. Ctrl+C and Ctrl+Break in the console ask
-// the window to close, once; a second one finds the flag's request taken and ends the program
-// at once, as the default handler does.
+// Runs on a thread the console starts: only the flags are set. Ctrl+C and Ctrl+Break in the
+// console, and the console window's closing, ask the window to close; a second Ctrl+C or
+// Ctrl+Break goes on to the default handler, which ends the program at once.
 BOOL WINAPI OnConsoleControl(DWORD event)
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    if (InterlockedExchange(&gHandled, 1) != 0) return FALSE;
-    InterlockedExchange(&gCloseSignal, 1);
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    if (InterlockedIncrement(&gCloseSignals) > 1) return FALSE;
+    InterlockedExchange(&gPending, 1);
     return TRUE;
 }
 
 }  // namespace
 
-void InstallCloseSignals() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+// Started from a console, the window program writes its diagnostics there and hears its Ctrl+C;
+// started from Explorer there is none, and nothing changes. Handles it already has (a pipe, a
+// file, or the terminal of Wine's start) are kept.
+void InstallCloseSignals()
+{
+    if (GetStdHandle(STD_ERROR_HANDLE) == nullptr && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::FILE* ignored = nullptr;
+        (void)freopen_s(&ignored, "CONOUT$", "w", stderr);
+        (void)freopen_s(&ignored, "CONOUT$", "w", stdout);
+    }
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
 
-bool TakeCloseSignal() { return InterlockedExchange(&gCloseSignal, 0) != 0; }
+bool TakeCloseSignal() { return InterlockedExchange(&gPending, 0) != 0; }
+
+bool CloseSignalReceived() { return gCloseSignals > 0; }
+
+// Windows dialogs run their own loops on this thread and need no descriptor; there are no
+// helper processes to take along.
+int CloseSignalDescriptor() { return -1; }
+
+void SetCloseSignalCompanion(pid_t) {}
 
 }  // namespace nubilo::platform

@@ -294,6 +294,9 @@ private:
             return true;
         };
         if (!ascii(data.title) || !ascii(data.message)) return SDL_ShowMessageBox(&data, pressed) == 0;
+#ifdef _WIN32
+        return SDL_ShowMessageBox(&data, pressed) == 0;  // Windows' own boxes take no locale
+#else
         const char* saved = std::getenv("LC_ALL");
         const std::string previous = saved != nullptr ? saved : "";
         setenv("LC_ALL", "C", 1);
@@ -303,6 +306,7 @@ private:
         else
             unsetenv("LC_ALL");
         return shown;
+#endif
     }
 
 
