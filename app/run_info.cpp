@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -92,10 +93,10 @@ std::string nubilo::app::FormatRunInfo(float totalTime, int frames)
     return std::string(text, static_cast<std::size_t>(length) < sizeof text ? length : sizeof text - 1);
 }
 
-void WriteRunInfo(const WCHAR* fileName, float totalTime, int frames)
+namespace {
+
+void WriteReport(const std::string& name, float totalTime, int frames)
 {
-    const std::string name = nubilo::platform::Utf16ToUtf8(
-        std::u16string_view(fileName, nubilo::platform::WideLength(fileName)));
     nubilo::platform::OutputFile file;
     std::string reason;
     if (!file.Open(name, reason)) {
@@ -110,4 +111,17 @@ void WriteRunInfo(const WCHAR* fileName, float totalTime, int frames)
         return;
     }
     if (!file.Commit(reason)) LogMessage("Could not write %s: %s\n", name.c_str(), reason.c_str());
+}
+
+}  // namespace
+
+void WriteRunInfo(const WCHAR* fileName, float totalTime, int frames)
+{
+    // Out of memory is one more reason the report could not be written, never the end of the run.
+    try {
+        WriteReport(nubilo::platform::Utf16ToUtf8(std::u16string_view(fileName, nubilo::platform::WideLength(fileName))),
+                    totalTime, frames);
+    } catch (const std::bad_alloc&) {
+        LogMessage("Could not write the run report: not enough memory\n");
+    }
 }

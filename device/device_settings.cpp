@@ -16,9 +16,16 @@ namespace {
 
 constexpr std::size_t kMaxScriptBytes = 64u << 20;
 
+// Settings whose values are file names are shown whole up to a path's length; others are cut
+// as script words are.
+bool NamesAFile(std::string_view name)
+{
+    return name == "NUBILO_INPUT" || name == "NUBILO_SCREENSHOT" || name == "NUBILO_RECORD";
+}
+
 bool Fail(std::string& error, const char* name, std::string_view value, const std::string& reason)
 {
-    error = std::string(name) + "=" + Printable(value) + ": " + reason;
+    error = std::string(name) + "=" + (NamesAFile(name) ? PrintablePath(value) : Printable(value)) + ": " + reason;
     return false;
 }
 
@@ -180,13 +187,14 @@ bool ReadScript(const std::string& path, InputScript& script, std::string& error
     bool parsed = true;
     std::string partial;  // a line begun in an earlier piece
     std::size_t total = 0;
-    char chunk[65536];
+    // On the heap: the program must start with a small stack limit too.
+    std::vector<char> chunk(64u << 10);
     int readError = 0;
     for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
         total += got;
         if (total > kMaxScriptBytes) break;
-        std::string_view piece(chunk, got);
+        std::string_view piece(chunk.data(), got);
         while (parsed && !piece.empty()) {
             const std::size_t end = piece.find('\n');
             if (end == std::string_view::npos) {
@@ -203,7 +211,7 @@ bool ReadScript(const std::string& path, InputScript& script, std::string& error
             piece.remove_prefix(end + 1);
         }
         if (!parsed) break;
-        if (got < sizeof chunk) {
+        if (got < chunk.size()) {
             if (std::ferror(file)) readError = errno != 0 ? errno : EIO;
             break;
         }
@@ -217,7 +225,7 @@ bool ReadScript(const std::string& path, InputScript& script, std::string& error
     if (parsed && !partial.empty()) parsed = parser.Line(partial, parseError);
     if (!parsed) {
         // Located as compilers do, so editors can jump to the line.
-        error = std::string(name) + ": " + Printable(path) + ":" + std::to_string(parseError.line) + ": " + parseError.message;
+        error = std::string(name) + ": " + PrintablePath(path) + ":" + std::to_string(parseError.line) + ": " + parseError.message;
         return false;
     }
     return true;
@@ -293,6 +301,12 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
         if (!settings.recordPath.empty())
             return Fail(error, "NUBILO_RECORD", settings.recordPath,
                         "records what a window receives; headless runs take their input from NUBILO_INPUT");
+    }
+    // Recording over the script being played would lose the script.
+    if (!settings.recordPath.empty() && !settings.inputScript.empty() &&
+        platform::SameFile(settings.recordPath, settings.inputScript)) {
+        return Fail(error, "NUBILO_RECORD", settings.recordPath,
+                        "is the file NUBILO_INPUT plays; record into another file");
     }
     return true;
 }

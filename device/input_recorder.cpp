@@ -1,11 +1,14 @@
 #include "device/input_recorder.h"
 
+#include "device/input_script.h"
+#include "device/message_text.h"
 #include "platform/device_backend.h"
-#include "platform/host_files.h"
+#include "platform/output_file.h"
 #include "platform/win_api.h"
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace nubilo::device {
 
@@ -16,13 +19,20 @@ InputRecorder::~InputRecorder()
 
 bool InputRecorder::Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error)
 {
-    mFile = platform::OpenFile(path, "w");
-    if (mFile == nullptr) {
-        error = "NUBILO_RECORD=" + path + ": cannot create the file: " + std::strerror(errno);
+    const std::string shown = PrintablePath(path);
+    platform::OutputFile file;
+    std::string reason;
+    // Put in place at once, not at the end: a run that is killed still leaves what it received.
+    std::FILE* stream = file.Open(path, reason) ? file.Publish(reason) : nullptr;
+    if (stream == nullptr) {
+        error = "NUBILO_RECORD=" + shown + ": cannot create the file: " + reason;
         return false;
     }
-    mPath = path;
+    mFile = stream;
+    mShownPath = shown;
     mSteps = platform::FramesEnded();
+    mWhole = 0;
+    mFailed = false;
     char text[96];
     std::snprintf(text, sizeof text, "# nubilo input recorded from a %ux%u window; play it with NUBILO_INPUT", width,
                   height);
@@ -33,17 +43,40 @@ bool InputRecorder::Open(const std::string& path, std::uint32_t width, std::uint
 void InputRecorder::Line(const char* text)
 {
     if (mFile == nullptr || mFailed) return;
+    // The wait and the line go out in one piece, so a failure never separates them.
+    char line[160];
     const std::uint64_t now = platform::FramesEnded();
-    if (now > mSteps) std::fprintf(mFile, "wait %llu\n", static_cast<unsigned long long>(now - mSteps));
+    int length = 0;
+    if (now > mSteps)
+        length = std::snprintf(line, sizeof line, "wait %llu\n%s\n", static_cast<unsigned long long>(now - mSteps), text);
+    else
+        length = std::snprintf(line, sizeof line, "%s\n", text);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof line) return;  // no line of ours is that long
     mSteps = now;
-    std::fputs(text, mFile);
-    std::fputc('\n', mFile);
-    // As the run goes: a run that is killed still leaves what it received.
-    if (std::fflush(mFile) != 0) {
-        mFailed = true;
-        std::fprintf(stderr, "nubilo: NUBILO_RECORD=%s: cannot write: %s; recording stops\n", mPath.c_str(),
-                     std::strerror(errno));
+
+    const int fd = fileno(mFile);
+    std::size_t done = 0;
+    int error = 0;
+    while (done < static_cast<std::size_t>(length)) {
+        const ssize_t wrote = write(fd, line + done, static_cast<std::size_t>(length) - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            error = wrote < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(wrote);
     }
+    if (error == 0) {
+        mWhole += length;
+        return;
+    }
+    // Back to the last whole line, so the recording still plays.
+    mFailed = true;
+    if (ftruncate(fd, static_cast<off_t>(mWhole)) != 0) {
+        // Nothing more to try; the message below still says recording stopped.
+    }
+    std::fprintf(stderr, "nubilo: NUBILO_RECORD=%s: cannot write: %s; recording stops here\n", mShownPath.c_str(),
+                 std::strerror(error));
 }
 
 void InputRecorder::Pen(UINT message, int x, int y)
@@ -91,5 +124,20 @@ void InputRecorder::Key(WORD virtualKey, BYTE modifiers)
 void InputRecorder::Activation(bool active) { Line(active ? "activate 1" : "activate 0"); }
 
 void InputRecorder::Close() { Line("close"); }
+
+void InputRecorder::Command(const ScriptCommand& command)
+{
+    switch (command.kind) {
+    case ScriptCommandKind::PenDown: Pen(WM_LBUTTONDOWN, command.x, command.y); break;
+    case ScriptCommandKind::PenMove: Pen(WM_MOUSEMOVE, command.x, command.y); break;
+    case ScriptCommandKind::PenUp: Pen(WM_LBUTTONUP, command.x, command.y); break;
+    case ScriptCommandKind::Key: Key(command.virtualKey, command.modifiers); break;
+    case ScriptCommandKind::Activate: Activation(command.active); break;
+    case ScriptCommandKind::Close: Close(); break;
+    case ScriptCommandKind::Wait:
+    case ScriptCommandKind::Screenshot:
+    case ScriptCommandKind::Capture: break;
+    }
+}
 
 }  // namespace nubilo::device

@@ -1,6 +1,12 @@
 // NUBILO_RECORD: writes what the window receives as an input script, as the run goes, so that
 // NUBILO_INPUT can play it again (headless, on the virtual clock) step for step. Each line is
-// preceded by "wait N" when N steps (FramesEnded) have run since the line before.
+// preceded by "wait N" when N steps (FramesEnded) have run since the line before. In a scripted
+// window run the script's lines are recorded as they are played, beside the window's own input.
+//
+// The file is an output like the others (platform/output_file.h): a FIFO, a device or another
+// user's link at its name is refused, and a fresh file is put in its place. It holds whole
+// lines only: a write that fails (a full disk, a file-size limit) is cut back to the last whole
+// line, and recording stops there with one line on stderr, so what was recorded still plays.
 #pragma once
 
 #include "platform/win_types.h"
@@ -11,6 +17,8 @@
 
 namespace nubilo::device {
 
+struct ScriptCommand;
+
 class InputRecorder {
 public:
     InputRecorder() = default;
@@ -18,8 +26,8 @@ public:
     InputRecorder(const InputRecorder&) = delete;
     InputRecorder& operator=(const InputRecorder&) = delete;
 
-    // Creates (or empties) the file and writes a comment naming the display. False with a
-    // one-line reason when it cannot be made.
+    // Puts a new file at path and writes a comment naming the display. False with a one-line
+    // reason when it cannot be made.
     bool Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error);
     bool IsOpen() const { return mFile != nullptr; }
 
@@ -31,15 +39,20 @@ public:
     void Activation(bool active);
     void Close();
 
+    // A script line as it is played into the window; waits and outputs are not input and are
+    // not written (the recording's own waits stand for them).
+    void Command(const ScriptCommand& command);
+
     // The script text of a key, e.g. "ctrl+q"; empty for a key the script language lacks.
     static std::string KeyText(WORD virtualKey, BYTE modifiers);
 
 private:
     void Line(const char* text);
 
-    std::FILE* mFile = nullptr;
-    std::string mPath;
-    std::uint64_t mSteps = 0;  // FramesEnded() at the last line
+    std::FILE* mFile = nullptr;  // written through its descriptor, a whole line a call
+    std::string mShownPath;
+    std::uint64_t mSteps = 0;   // FramesEnded() at the last line
+    long long mWhole = 0;       // bytes of whole lines in the file
     bool mFailed = false;
 };
 

@@ -18,14 +18,31 @@ void AppendEscaped(std::string& out, std::string_view text, bool inQuotes)
     }
 }
 
+// Never half of a UTF-8 sequence.
+std::size_t CutAt(std::string_view text, std::size_t maxBytes)
+{
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+std::string CutMark(std::size_t size) { return "... (cut, " + std::to_string(size) + " bytes in all)"; }
+
 }  // namespace
 
-std::string Printable(std::string_view text)
+std::string Printable(std::string_view text, std::size_t maxBytes)
 {
     std::string out;
-    AppendEscaped(out, text, false);
+    if (text.size() <= maxBytes) {
+        AppendEscaped(out, text, false);
+        return out;
+    }
+    AppendEscaped(out, text.substr(0, CutAt(text, maxBytes)), false);
+    out += CutMark(text.size());
     return out;
 }
+
+std::string PrintablePath(std::string_view path) { return Printable(path, kPathMaxBytes); }
 
 std::string Quoted(std::string_view text)
 {
@@ -35,11 +52,9 @@ std::string Quoted(std::string_view text)
         out += '"';
         return out;
     }
-    // Cut at a character boundary: never half of a UTF-8 sequence.
-    std::size_t cut = kQuotedMaxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    AppendEscaped(out, text.substr(0, cut), true);
-    out += "\"... (cut, " + std::to_string(text.size()) + " bytes in all)";
+    AppendEscaped(out, text.substr(0, CutAt(text, kQuotedMaxBytes)), true);
+    out += '"';
+    out += CutMark(text.size());
     return out;
 }
 

@@ -1,4 +1,7 @@
-// Text from outside (a setting's value, a script's word) inside a one-line error message.
+// Text from outside (a setting's value, a script's word, a file name) inside a one-line
+// message: control bytes are escaped, so the message stays one line and nothing reaches the
+// terminal as a command, and long text is cut, so one bad value never makes a line of
+// megabytes.
 #pragma once
 
 #include <cstddef>
@@ -7,13 +10,20 @@
 
 namespace nubilo::device {
 
-// Control bytes (below 0x20, and 0x7F) written as \xHH, so the message stays one line.
-std::string Printable(std::string_view text);
+// Where text is cut: a script's words and setting values at 80 bytes; a file name at the
+// longest path the system opens, so any name that can be a file is shown whole.
+inline constexpr std::size_t kQuotedMaxBytes = 80;
+inline constexpr std::size_t kPathMaxBytes = 4096;
+
+// Control bytes (below 0x20, and 0x7F) written as \xHH. Text longer than maxBytes is cut there,
+// at a character boundary, and marked with its whole length: abc... (cut, 67108864 bytes in all).
+std::string Printable(std::string_view text, std::size_t maxBytes = kQuotedMaxBytes);
+
+// Printable with a file name's limit.
+std::string PrintablePath(std::string_view path);
 
 // Printable, in double quotes, with '"' and '\' written as \xHH too, so the quotes show where
-// the text ends. Text longer than kQuotedMaxBytes is cut there and marked as cut after the
-// closing quote, with its whole length: "abc..."... (cut, 67108864 bytes in all).
-inline constexpr std::size_t kQuotedMaxBytes = 80;
+// the text ends; a cut is marked after the closing quote: "abc..."... (cut, 100000 bytes in all).
 std::string Quoted(std::string_view text);
 
 }  // namespace nubilo::device

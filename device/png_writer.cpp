@@ -1,5 +1,6 @@
 #include "device/png_writer.h"
 
+#include "device/message_text.h"
 #include "device/png_encode.h"
 #include "platform/device_backend.h"
 #include "platform/output_file.h"
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace nubilo::device {
@@ -44,11 +46,12 @@ void ReadPixel(const GXDisplayProperties& props, const std::uint8_t* p, std::uin
 bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, std::span<const std::uint8_t> buffer,
                      std::size_t origin, std::string& error)
 {
+    const std::string shown = PrintablePath(path);
     const std::size_t w = props.cxWidth;
     const std::size_t h = props.cyHeight;
     const std::int64_t bytesPerPixel = props.cBPP > 0 ? (props.cBPP + 7) / 8 : 1;
     if (w == 0 || h == 0 || w > 0x7FFFFFFF / 3) {
-        error = "cannot write " + path + ": the display has no pixels";
+        error = "cannot write " + shown + ": the display has no pixels";
         return false;
     }
     // Every pixel read must lie inside the buffer, whatever the pitches.
@@ -59,12 +62,20 @@ bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, 
     const std::int64_t corners[] = {offset(0, 0), offset(w - 1, 0), offset(0, h - 1), offset(w - 1, h - 1)};
     for (const std::int64_t c : corners) {
         if (c < 0 || c + bytesPerPixel > static_cast<std::int64_t>(buffer.size())) {
-            error = "cannot write " + path + ": the frame buffer does not hold the display";
+            error = "cannot write " + shown + ": the frame buffer does not hold the display";
             return false;
         }
     }
 
-    std::vector<std::uint8_t> rgb(w * h * 3);
+    // A picture that does not fit in memory costs the run nothing but the picture.
+    std::vector<std::uint8_t> rgb;
+    try {
+        rgb.resize(w * h * 3);
+    } catch (const std::bad_alloc&) {
+        error = "cannot write " + shown + ": not enough memory for " + std::to_string(w) + "x" + std::to_string(h) +
+                " pixels";
+        return false;
+    }
     for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x)
             ReadPixel(props, buffer.data() + offset(x, y), &rgb[(y * w + x) * 3]);
@@ -72,18 +83,18 @@ bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, 
     platform::OutputFile file;
     std::string reason;
     if (!file.Open(path, reason)) {
-        error = "cannot write " + path + ": " + reason;
+        error = "cannot write " + shown + ": " + reason;
         return false;
     }
     std::string message;
     const bool written = EncodePng(file.Stream(), rgb.data(), w, h, message);
     if (!written) {
         file.Abandon();
-        error = "cannot write " + path + ": " + message;
+        error = "cannot write " + shown + ": " + message;
         return false;
     }
     if (!file.Commit(reason)) {
-        error = "cannot write " + path + ": " + reason;
+        error = "cannot write " + shown + ": " + reason;
         return false;
     }
     return true;

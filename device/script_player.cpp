@@ -26,6 +26,7 @@ void ScriptPlayer::BeginPass()
         // Asked a step after the last line, so that line's effect gets its step.
         if (!mClosed && platform::FramesEnded() >= mCloseAt) {
             QueueInput(WM_CLOSE, 0, 0);
+            if (mRecorder != nullptr) mRecorder->Close();
             mClosed = true;
         }
         return;
@@ -54,8 +55,19 @@ void ScriptPlayer::PlayDue()
     }
 }
 
+std::size_t ScriptPlayer::OutputsNotPlayed() const
+{
+    std::size_t count = 0;
+    for (std::size_t i = mNext; i < mCommands.size(); ++i) {
+        const ScriptCommandKind kind = mCommands[i].kind;
+        if (kind == ScriptCommandKind::Screenshot || kind == ScriptCommandKind::Capture) ++count;
+    }
+    return count;
+}
+
 void ScriptPlayer::Play(const ScriptCommand& command)
 {
+    if (mRecorder != nullptr) mRecorder->Command(command);
     switch (command.kind) {
     case ScriptCommandKind::Wait: break;
     case ScriptCommandKind::PenDown: QueuePen(WM_LBUTTONDOWN, command.x, command.y); break;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "device/compact_script.h"
+#include "device/input_recorder.h"
 
 #include <cstddef>
 #include <vector>
@@ -20,6 +21,14 @@ public:
 
     // Called at the start of each pass; queues the messages and device work of the due lines.
     void BeginPass();
+
+    // Every input line played from now on, and the close the used-up script asks for, is
+    // written to recorder too (a window run's NUBILO_RECORD). Not owned; nullptr stops it.
+    void RecordInto(InputRecorder* recorder) { mRecorder = recorder; }
+
+    // The screenshot and capture lines not reached: the run ended before them (or never ran,
+    // as on a second start or an undriven display).
+    std::size_t OutputsNotPlayed() const;
 
 private:
     void PlayDue();
@@ -35,6 +44,7 @@ private:
     std::uint64_t mWaitUntil = 0;  // the FramesEnded() count that ends the wait
     std::uint64_t mCloseAt = 0;    // the count from which the used-up script closes the window
     bool mClosed = false;
+    InputRecorder* mRecorder = nullptr;
 };
 
 // The built-in demo for a display of this size: a few pen strokes over a few hundred steps, then

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <algorithm>
+#include <new>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -32,17 +32,25 @@ void Rgb565ToBgr(std::uint16_t pixel, std::uint8_t* out)
     out[2] = static_cast<std::uint8_t>(red * 255 / 31);
 }
 
+// A name is taken by anything at it, a dangling link included: the capture never writes
+// through a link, so such a name could not take it.
 std::string NextFreeCaptureName()
 {
     char name[32];
     for (int number = 0; number <= 9999; ++number) {
         std::snprintf(name, sizeof name, "Nubilo_%04d.tga", number);
-        std::error_code error;
-        const bool taken = std::filesystem::exists(name, error);
-        // A name whose state cannot be read is not taken over blindly.
-        if (!taken && !error) return name;
+        if (!nubilo::platform::NameTaken(name)) return name;
     }
     return {};
+}
+
+// The rows in reverse order, in place: the capture needs no second copy of the screen.
+void ReverseRows(std::vector<std::uint8_t>& pixels, std::size_t rowBytes, std::size_t rows)
+{
+    for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(top * rowBytes),
+                         pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * rowBytes),
+                         pixels.begin() + static_cast<std::ptrdiff_t>(bottom * rowBytes));
 }
 
 }  // namespace
@@ -53,28 +61,38 @@ bool CaptureScreen(std::vector<std::uint8_t>& bgr)
     // Pixels are read back to back from the buffer's start, which only a packed RGB565
     // display gives.
     if (!IsDisplaySupported(props)) {
-        LogMessage("Screen capture: the display is not packed RGB565\n");
+        LogMessage("Screen capture not saved: the display is not packed RGB565\n");
         return false;
     }
     if (!SizeFitsTga(props.cxWidth, props.cyHeight)) {
-        LogMessage("Screen capture: display size %ux%u does not fit a TGA file\n", props.cxWidth, props.cyHeight);
+        LogMessage("Screen capture not saved: display size %ux%u does not fit a TGA file\n", props.cxWidth,
+                   props.cyHeight);
         return false;
     }
     const std::size_t count = static_cast<std::size_t>(props.cxWidth) * props.cyHeight;
+    // Taken before the frame buffer is: a capture that does not fit in memory costs the run
+    // nothing but the capture.
+    std::vector<std::uint8_t> pixels;
+    try {
+        pixels.resize(count * 3);
+    } catch (const std::bad_alloc&) {
+        LogMessage("Screen capture not saved: not enough memory for %ux%u pixels\n", props.cxWidth, props.cyHeight);
+        return false;
+    }
 
     const auto* frame = static_cast<const std::uint8_t*>(GXBeginDraw());
     if (frame == nullptr) {
         GXEndDraw();
-        LogMessage("Screen capture: no frame buffer to read\n");
+        LogMessage("Screen capture not saved: no frame buffer to read\n");
         return false;
     }
-    bgr.resize(count * 3);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint16_t pixel;
         std::memcpy(&pixel, frame + i * 2, sizeof pixel);
-        Rgb565ToBgr(pixel, bgr.data() + i * 3);
+        Rgb565ToBgr(pixel, pixels.data() + i * 3);
     }
     GXEndDraw();
+    bgr.swap(pixels);
     return true;
 }
 
@@ -122,13 +140,20 @@ int WriteTga(const char* path, const void* pixels, int width, int height)
 
 void nubilo::diag::SaveScreenCapture(const char* path)
 {
+    // A failure has said why in its one line already.
     std::vector<std::uint8_t> bgr;
     if (!CaptureScreen(bgr)) {
-        LogMessage("Screen capture not saved\n");
         nubilo::platform::NoteMissingOutput();
         return;
     }
-    std::string name = path != nullptr ? std::string(path) : NextFreeCaptureName();
+    std::string name;
+    try {
+        name = path != nullptr ? std::string(path) : NextFreeCaptureName();
+    } catch (const std::bad_alloc&) {
+        LogMessage("Screen capture not saved: not enough memory\n");
+        nubilo::platform::NoteMissingOutput();
+        return;
+    }
     if (name.empty()) {
         LogMessage("Screen capture not saved: no free file name Nubilo_0000.tga to Nubilo_9999.tga\n");
         nubilo::platform::NoteMissingOutput();
@@ -138,12 +163,8 @@ void nubilo::diag::SaveScreenCapture(const char* path)
     // bottom, so the rows go in reverse.
     const auto width = static_cast<int>(gDisplayProps.cxWidth);
     const auto height = static_cast<int>(gDisplayProps.cyHeight);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    std::vector<std::uint8_t> bottomFirst(bgr.size());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(bottomFirst.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes,
-                    bgr.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
-    if (WriteTga(name.c_str(), bottomFirst.data(), width, height) != 0) {
+    ReverseRows(bgr, static_cast<std::size_t>(width) * 3, static_cast<std::size_t>(height));
+    if (WriteTga(name.c_str(), bgr.data(), width, height) != 0) {
         LogMessage("Screen capture not saved to %s\n", name.c_str());
         nubilo::platform::NoteMissingOutput();
         return;

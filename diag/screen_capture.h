@@ -12,8 +12,8 @@ inline constexpr int kMaxTgaSide = 32767;
 
 // Fills bgr with cxWidth x cyHeight pixels of gDisplayProps, three bytes each (blue, green, red),
 // top row first, left to right. Each channel is value x 255 / channel maximum, rounded down.
-// False, with bgr unchanged and a line on the debugger output, when the display is not packed
-// RGB565, its size does not fit a TGA file, or there is no frame buffer to read.
+// False, with bgr unchanged and one line on the debugger output, when the display is not packed RGB565, its size
+// does not fit a TGA file, there is no memory for the pixels, or there is no frame buffer.
 bool CaptureScreen(std::vector<std::uint8_t>& bgr);
 
 // Writes the 18-byte header of a 24-bit TGA with image descriptor 0, then width x height x 3
@@ -25,7 +25,8 @@ bool CaptureScreen(std::vector<std::uint8_t>& bgr);
 int WriteTga(const char* path, const void* pixels, int width, int height);
 
 // Captures the screen and writes it to path, or, when path is null, to the first free name
-// Nubilo_0000.tga, Nubilo_0001.tga, ... in the current directory. Names the file written (or
+// Nubilo_0000.tga, Nubilo_0001.tga, ... in the current directory, free meaning that nothing at
+// all has that name, not even a dangling link. Names the file written (or
 // the failure) on the debugger output; a capture not saved counts as a missing output (the
 // program's exit code says so). The rows go bottom row first, so the file shows the screen the
 // right way up. Fits nubilo::device::CaptureRequestHandler.

@@ -53,14 +53,10 @@ bool OutputFile::Open(const std::string& path, std::string& reason)
         return false;
     }
     static std::atomic<unsigned> counter{0};
-    const std::size_t slash = LastSeparator(path);
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string stem = folder + "." + base + "." + std::to_string(GetCurrentProcessId()) + ".";
     int fd = -1;
     std::string temporary;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = stem + std::to_string(counter++) + ".tmp";
+        temporary = TemporaryNameBeside(path, static_cast<long>(GetCurrentProcessId()), counter++);
         fd = _wopen(Widen(temporary).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
         if (fd < 0 && errno != EEXIST) break;
@@ -112,6 +108,52 @@ bool OutputFile::Commit(std::string& reason)
     }
     mTemporary.clear();
     return true;
+}
+
+// A file open here cannot be renamed, so it is closed, put in place and opened again at its end.
+std::FILE* OutputFile::Publish(std::string& reason)
+{
+    if (mStream == nullptr) {
+        reason = std::strerror(EBADF);
+        return nullptr;
+    }
+    const bool flushed = std::fflush(mStream) == 0 && !std::ferror(mStream);
+    const bool closed = std::fclose(mStream) == 0;
+    mStream = nullptr;
+    if (!flushed || !closed) {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+        Abandon();
+        return nullptr;
+    }
+    if (MoveFileExW(Widen(mTemporary).c_str(), Widen(mTarget).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        reason = SystemText(GetLastError());
+        Abandon();
+        return nullptr;
+    }
+    mTemporary.clear();
+    std::FILE* stream = _wfopen(Widen(mTarget).c_str(), L"ab");
+    if (stream == nullptr) reason = std::strerror(errno);
+    return stream;
+}
+
+std::string TemporaryNameBeside(const std::string& target, long pid, unsigned n)
+{
+    std::string tail = ".";
+    tail.append(std::to_string(pid)).append(".").append(std::to_string(n)).append(".tmp");
+    const std::size_t slash = LastSeparator(target);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::size_t room = kMaxNameBytes - 1 - tail.size();
+    if (base.size() > room) base.resize(room);
+    std::string name = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    name.append(".").append(base).append(tail);
+    return name;
+}
+
+bool NameTaken(const std::string& path)
+{
+    if (GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 void OutputFile::Abandon()

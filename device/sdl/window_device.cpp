@@ -152,6 +152,8 @@ public:
         if (!mRecordPath.empty()) {
             const GXDisplayProperties& props = DisplayProperties();
             if (!mRecorder.Open(mRecordPath, props.cxWidth, props.cyHeight, error)) return false;
+            // A scripted run's input is the script's as much as the window's.
+            if (mScript) mScript->RecordInto(&mRecorder);
         }
         return true;
     }
