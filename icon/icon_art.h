@@ -4,12 +4,18 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace nubilo::icon {
 
 // size x size pixels, top row first, 0xRRGGBB.
 std::vector<std::uint32_t> DrawIcon(int size);
+
+// The same picture as a scalable SVG document, kSvgIconSize units a side: the rings as discs in
+// their bands' colours, the exit X as its mask's squares, the corners rounded as the PNG icons'.
+inline constexpr int kSvgIconSize = 256;
+std::string DrawSvgIcon();
 
 // The same picture in at most 16 colours: one palette index a pixel and the palette it indexes.
 // Black and the exit X's colour are always among them; the rings get the most frequent of the

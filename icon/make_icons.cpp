@@ -1,6 +1,7 @@
 // Writes the program's icons into OUTDIR: icon_images.cpp (the 32x32 and 16x16 16-colour images
-// of icon group 101 for the resource table) and nubilo-48.png, nubilo-256.png (the desktop
-// entry's icons, with rounded corners). Usage: make_icons OUTDIR
+// of icon group 101 for the resource table), nubilo-SIZE.png for each SIZE given (the desktop
+// entry's icons, full colour with rounded corners) and nubilo.svg (the scalable one).
+// Usage: make_icons OUTDIR [SIZE...]
 #include "icon/icon_art.h"
 
 #include <png.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -68,8 +70,8 @@ void WriteImage(std::FILE* out, const IndexedIcon& icon, const char* name)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons OUTDIR\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_icons OUTDIR [SIZE...]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -92,12 +94,24 @@ int main(int argc, char** argv)
         std::perror(source.c_str());
         return 1;
     }
-    for (const int size : {16, 32, 48, 256}) {
+    for (int i = 2; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size < 1 || size > 1024) {
+            std::fprintf(stderr, "make_icons: icon size %s: must be 1 to 1024 pixels\n", argv[i]);
+            return 2;
+        }
         const std::string path = dir + "/nubilo-" + std::to_string(size) + ".png";
         if (!WritePng(path, DrawIcon(size), size)) {
             std::fprintf(stderr, "make_icons: cannot write %s\n", path.c_str());
             return 1;
         }
+    }
+    const std::string svgPath = dir + "/nubilo.svg";
+    std::FILE* svg = std::fopen(svgPath.c_str(), "w");
+    const std::string text = nubilo::icon::DrawSvgIcon();
+    if (svg == nullptr || std::fwrite(text.data(), 1, text.size(), svg) != text.size() || std::fclose(svg) != 0) {
+        std::fprintf(stderr, "make_icons: cannot write %s\n", svgPath.c_str());
+        return 1;
     }
     return 0;
 }
