@@ -73,7 +73,8 @@ bool StartDevice(const DeviceSettings& settings, std::string& error)
         }
     } else {
         gRunning.device = OpenHeadlessDevice(
-            ScriptPlayer(scripted ? settings.script : DemoScript(settings.display.cxWidth, settings.display.cyHeight)));
+            ScriptPlayer(scripted ? settings.script : DemoScript(settings.display.cxWidth, settings.display.cyHeight)),
+            settings.clock == ClockKind::Real);
     }
     SetDeviceBackend(gRunning.device.get());
     gRunning.screenshotPath = settings.screenshotPath;
