@@ -4,6 +4,7 @@
 #include "device/png_encode.h"
 #include "platform/device_backend.h"
 #include "platform/output_file.h"
+#include "platform/rgb565.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,15 +26,9 @@ void ReadPixel(const GXDisplayProperties& props, const std::uint8_t* p, std::uin
 {
     if (props.cBPP == 16) {
         const std::uint16_t v = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-        if ((props.ffFormat & kfDirect565) == 0 && (props.ffFormat & kfDirect555) != 0) {
-            const unsigned r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
-            rgb[0] = static_cast<std::uint8_t>((r << 3) | (r >> 2));
-            rgb[1] = static_cast<std::uint8_t>((g << 3) | (g >> 2));
-            rgb[2] = static_cast<std::uint8_t>((b << 3) | (b >> 2));
-            return;
-        }
-        const auto c = ExpandRgb565(v);
-        rgb[0] = c[0], rgb[1] = c[1], rgb[2] = c[2];
+        const bool is555 = (props.ffFormat & kfDirect565) == 0 && (props.ffFormat & kfDirect555) != 0;
+        const platform::Rgb888 c = is555 ? platform::WidenRgb555(v) : platform::WidenRgb565(v);
+        rgb[0] = c.r, rgb[1] = c.g, rgb[2] = c.b;
     } else if (props.cBPP == 24 || props.cBPP == 32) {
         rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0];
     } else {

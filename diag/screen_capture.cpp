@@ -4,6 +4,7 @@
 #include "platform/display_support.h"
 #include "platform/gx.h"
 #include "platform/output_file.h"
+#include "platform/rgb565.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,15 +22,12 @@ bool SizeFitsTga(std::int64_t width, std::int64_t height)
     return width > 0 && height > 0 && width <= nubilo::diag::kMaxTgaSide && height <= nubilo::diag::kMaxTgaSide;
 }
 
-// Integer arithmetic keeps the full channel value: 31 -> 255, 63 -> 255.
 void Rgb565ToBgr(std::uint16_t pixel, std::uint8_t* out)
 {
-    const unsigned red = (pixel >> 11) & 0x1F;
-    const unsigned green = (pixel >> 5) & 0x3F;
-    const unsigned blue = pixel & 0x1F;
-    out[0] = static_cast<std::uint8_t>(blue * 255 / 31);
-    out[1] = static_cast<std::uint8_t>(green * 255 / 63);
-    out[2] = static_cast<std::uint8_t>(red * 255 / 31);
+    const nubilo::platform::Rgb888 c = nubilo::platform::WidenRgb565(pixel);
+    out[0] = c.b;
+    out[1] = c.g;
+    out[2] = c.r;
 }
 
 // A name is taken by anything at it, a dangling link included: the capture never writes

@@ -2,6 +2,7 @@
 
 #include "effect/exit_button.h"
 #include "effect/heat_effect.h"
+#include "platform/rgb565.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +17,8 @@ namespace {
 
 std::uint32_t Widen(RGB565 c)
 {
-    const unsigned r = (c >> 11) & 0x1F;
-    const unsigned g = (c >> 5) & 0x3F;
-    const unsigned b = c & 0x1F;
-    return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+    const nubilo::platform::Rgb888 w = nubilo::platform::WidenRgb565(c);
+    return (std::uint32_t{w.r} << 16) | (std::uint32_t{w.g} << 8) | w.b;
 }
 
 int Distance(std::uint32_t a, std::uint32_t b)

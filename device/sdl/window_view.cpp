@@ -1,5 +1,7 @@
 #include "device/sdl/window_view.h"
 
+#include "platform/rgb565.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -108,7 +110,7 @@ void FrameScaler::Draw(const std::uint16_t* frame, int framePitch, const PixelTa
             }
             continue;
         }
-        // RGB565 widened by repeating the top bits, so full scale stays full scale.
+        // RGB565 widened as every picture of the display is.
         const unsigned rs = static_cast<unsigned>(target.redShift);
         const unsigned gs = static_cast<unsigned>(target.greenShift);
         const unsigned bs = static_cast<unsigned>(target.blueShift);
@@ -118,11 +120,8 @@ void FrameScaler::Draw(const std::uint16_t* frame, int framePitch, const PixelTa
         const std::uint16_t* in = src + firstColumn;
         for (int i = 0; i < count; ++i) {
             const std::uint32_t p = in[i];
-            const std::uint32_t r = (p >> 11) & 0x1F;
-            const std::uint32_t g = (p >> 5) & 0x3F;
-            const std::uint32_t b = p & 0x1F;
-            wide[i] = (((r << 3) | (r >> 2)) << rs) | (((g << 2) | (g >> 4)) << gs) | (((b << 3) | (b >> 2)) << bs) |
-                      alpha;
+            wide[i] = (platform::Widen5((p >> 11) & 0x1F) << rs) | (platform::Widen6((p >> 5) & 0x3F) << gs) |
+                      (platform::Widen5(p & 0x1F) << bs) | alpha;
         }
         if (z == 1) continue;
         auto* dst = reinterpret_cast<std::uint32_t*>(out);

@@ -1,5 +1,7 @@
 #include "device/web/rgba_frame.h"
 
+#include "platform/rgb565.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -11,15 +13,16 @@ namespace {
 // arithmetic on whole words, so the row loops vectorise.
 inline std::uint32_t Rgba565(std::uint32_t v)
 {
-    const std::uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
-    return ((r << 3) | (r >> 2)) | (((g << 2) | (g >> 4)) << 8) | (((b << 3) | (b >> 2)) << 16) | 0xFF000000u;
+    using platform::Widen5;
+    using platform::Widen6;
+    return Widen5((v >> 11) & 0x1F) | (Widen6((v >> 5) & 0x3F) << 8) | (Widen5(v & 0x1F) << 16) | 0xFF000000u;
 }
 
 }  // namespace
 
 void ToRgba(const std::uint8_t* rows, int pitch, int width, int height, std::uint8_t* rgba)
 {
-    // The same colours as the PNG screenshots (ExpandRgb565).
+    // The same colours as the PNG screenshots.
     const auto w = static_cast<std::size_t>(width);
     std::uint16_t in[256];
     std::uint32_t out[256];

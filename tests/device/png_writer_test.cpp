@@ -25,7 +25,9 @@ std::vector<std::uint8_t> Words(std::initializer_list<std::uint16_t> words)
     return bytes;
 }
 
-TEST(PngWriter, Rgb565ChannelsWidenByRepeatingTheirTopBits)
+// Each channel x 255 / its maximum, rounded down: full green is 255, and a middle value keeps its
+// bits on top (131 = 16 << 3 | 3).
+TEST(PngWriter, Rgb565ChannelsWidenToValueTimes255OverTheirMaximum)
 {
     nubilo::test::ScratchDir dir;
     // Full scale, zero, each channel's lowest step and a middle value.
@@ -39,7 +41,7 @@ TEST(PngWriter, Rgb565ChannelsWidenByRepeatingTheirTopBits)
     EXPECT_EQ(p.height, 2u);
     const std::vector<png_byte> expected = {
         255, 255, 255, /**/ 0, 0, 0,     /**/ 255, 0, 0,     /**/ 0, 255, 0,
-        0,   0,   255, /**/ 8, 4, 8,     /**/ 132, 130, 132, /**/ 16, 16, 16,
+        0,   0,   255, /**/ 8, 4, 8,     /**/ 131, 129, 131, /**/ 16, 16, 16,
     };
     EXPECT_EQ(p.rgb, expected);
 }

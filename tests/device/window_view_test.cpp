@@ -64,10 +64,11 @@ TEST(WindowView, PenMapsThroughTheZoomAndIsNotOnTheBorder)
 // A 3x2 display of distinct colours, drawn into a target and read back pixel by pixel.
 constexpr std::uint16_t kFrame[2][3] = {{0xF800, 0x07E0, 0x001F}, {0xFFFF, 0x0000, 0x8410}};
 
+// Each channel x 255 / its maximum, rounded down: 0x8410 is grey 131, 129, 131.
 std::uint32_t Widened(std::uint16_t p)
 {
     const std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-    return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+    return ((r * 255 / 31) << 16) | ((g * 255 / 63) << 8) | (b * 255 / 31);
 }
 
 TEST(WindowView, FrameDrawnAtItsPlaceAndZoomOnBlack)
