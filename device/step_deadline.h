@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/counter.h"
+#include "platform/step_length.h"
 
 #include <cstdint>
 
@@ -15,15 +16,12 @@ namespace nubilo::device {
 
 class StepDeadline {
 public:
-    // 136/4096 s, the program's step, in nanoseconds of the real clock.
-    static constexpr std::int64_t kStepNanoseconds = 33'203'125;
-
     // At the start of a pass: the steps run so far and the real clock.
     void Observe(std::uint64_t steps, std::int64_t now)
     {
         if (steps != mSteps) {
-            mDue = mStarted ? mDue + static_cast<std::int64_t>(steps - mSteps) * kStepNanoseconds
-                            : now + kStepNanoseconds;
+            mDue = mStarted ? mDue + static_cast<std::int64_t>(steps - mSteps) * platform::kStepNanoseconds
+                            : now + platform::kStepNanoseconds;
             mStarted = true;
             mSteps = steps;
         }

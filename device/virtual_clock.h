@@ -3,15 +3,16 @@
 #pragma once
 
 #include "platform/device_backend.h"
+#include "platform/step_length.h"
 
 namespace nubilo::device {
 
 class VirtualClock final : public platform::CounterSource {
 public:
-    // Ticks of 1/4096 ms: a step of 136/4096 s is 136,000 ticks exactly, and each reading adds
-    // one more so the elapsed time, in single precision, is strictly more than a step.
+    // Ticks of 1/4096 ms: a step is a whole number of ticks (136,000), and each reading adds one
+    // more so the elapsed time, in single precision, is strictly more than a step.
     static constexpr std::int64_t kFrequency = 4'096'000;
-    static constexpr std::int64_t kAdvance = 136'001;
+    static constexpr std::int64_t kAdvance = std::int64_t{platform::kStepIn4096ths} * (kFrequency / 4096) + 1;
 
     std::int64_t Read() override
     {

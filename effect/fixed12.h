@@ -4,6 +4,8 @@
 // signed values are arithmetic (they floor), which C++20 guarantees.
 #pragma once
 
+#include "platform/step_length.h"
+
 #include <cstdint>
 
 using Fixed12 = std::int32_t;
@@ -11,7 +13,7 @@ using Fixed12 = std::int32_t;
 inline constexpr Fixed12 kFixed12One = 4096;
 
 // The fixed simulation step: 136/4096 s, about 30 steps a second.
-inline constexpr Fixed12 kFrameStep = 136;
+inline constexpr Fixed12 kFrameStep = nubilo::platform::kStepIn4096ths;
 
 namespace nubilo::effect {
 

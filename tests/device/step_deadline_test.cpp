@@ -7,7 +7,8 @@
 namespace {
 
 using nubilo::device::StepDeadline;
-constexpr std::int64_t kStep = StepDeadline::kStepNanoseconds;
+constexpr std::int64_t kStep = nubilo::platform::kStepNanoseconds;
+static_assert(kStep == 33'203'125, "136/4096 s");
 
 TEST(StepDeadline, WaitsUntilTheNextStepOfTheGridAndNeverForALoopBehind)
 {
