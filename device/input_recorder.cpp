@@ -1,6 +1,7 @@
 #include "device/input_recorder.h"
 
 #include "device/input_script.h"
+#include "device/key_names.h"
 #include "device/message_text.h"
 #include "platform/device_backend.h"
 #include "platform/output_file.h"
@@ -85,31 +86,6 @@ void InputRecorder::Pen(UINT message, int x, int y)
     char text[48];
     std::snprintf(text, sizeof text, "%s %d %d", verb, x, y);
     Line(text);
-}
-
-std::string InputRecorder::KeyText(WORD key, BYTE modifiers)
-{
-    char name[8] = {};
-    if (key >= 'A' && key <= 'Z')
-        name[0] = static_cast<char>(key - 'A' + 'a');
-    else if (key >= '0' && key <= '9')
-        name[0] = static_cast<char>(key);
-    else if (key >= VK_F1 && key <= VK_F12)
-        std::snprintf(name, sizeof name, "f%d", key - VK_F1 + 1);
-    else if (key == VK_ESCAPE)
-        std::snprintf(name, sizeof name, "escape");
-    else if (key == VK_RETURN)
-        std::snprintf(name, sizeof name, "return");
-    else if (key == VK_SPACE)
-        std::snprintf(name, sizeof name, "space");
-    else
-        return "";
-    std::string text;
-    if ((modifiers & FCONTROL) != 0) text.append("ctrl+");
-    if ((modifiers & FSHIFT) != 0) text.append("shift+");
-    if ((modifiers & FALT) != 0) text.append("alt+");
-    text.append(name);
-    return text;
 }
 
 void InputRecorder::Key(WORD virtualKey, BYTE modifiers)

@@ -29,7 +29,6 @@ public:
     // Puts a new file at path and writes a comment naming the display. False with a one-line
     // reason when it cannot be made.
     bool Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error);
-    bool IsOpen() const { return mFile != nullptr; }
 
     // message: WM_LBUTTONDOWN, WM_MOUSEMOVE or WM_LBUTTONUP, at display pixel (x, y).
     void Pen(UINT message, int x, int y);
@@ -42,9 +41,6 @@ public:
     // A script line as it is played into the window; waits and outputs are not input and are
     // not written (the recording's own waits stand for them).
     void Command(const ScriptCommand& command);
-
-    // The script text of a key, e.g. "ctrl+q"; empty for a key the script language lacks.
-    static std::string KeyText(WORD virtualKey, BYTE modifiers);
 
 private:
     void Line(const char* text);

@@ -1,7 +1,7 @@
 #include "device/input_script.h"
 
 #include "device/compact_script.h"
-
+#include "device/key_names.h"
 #include "device/message_text.h"
 #include "platform/ascii_case.h"
 #include "platform/win_api.h"
@@ -10,7 +10,6 @@
 
 namespace nubilo::device {
 
-using platform::AsciiLower;
 using platform::EqualsNoCase;
 
 namespace {
@@ -98,14 +97,8 @@ bool ParseKey(std::string_view keyText, WORD& key, BYTE& modifiers, std::string&
         if (plus == std::string_view::npos) break;
         const std::string_view name = keyText.substr(0, plus);
         BYTE bit = 0;
-        if (EqualsNoCase(name, "ctrl") || EqualsNoCase(name, "control"))
-            bit = FCONTROL;
-        else if (EqualsNoCase(name, "shift"))
-            bit = FSHIFT;
-        else if (EqualsNoCase(name, "alt"))
-            bit = FALT;
-        else {
-            reason = "unknown modifier " + Quoted(name) + " (ctrl, shift, alt)";
+        if (!ModifierFromName(name, bit)) {
+            reason = "unknown modifier " + Quoted(name) + " (" + kModifierNameList + ")";
             return false;
         }
         if ((modifiers & bit) != 0) {
@@ -115,37 +108,8 @@ bool ParseKey(std::string_view keyText, WORD& key, BYTE& modifiers, std::string&
         modifiers |= bit;
         keyText.remove_prefix(plus + 1);
     }
-    if (keyText.size() == 1) {
-        const char c = AsciiLower(keyText.front());
-        if (c >= 'a' && c <= 'z') {
-            key = static_cast<WORD>('A' + (c - 'a'));
-            return true;
-        }
-        if (c >= '0' && c <= '9') {
-            key = static_cast<WORD>(c);
-            return true;
-        }
-    }
-    if (keyText.size() >= 2 && keyText.size() <= 3 && AsciiLower(keyText.front()) == 'f') {
-        std::uint64_t n = 0;
-        if (ParseCount(keyText.substr(1), n) && n >= 1 && n <= 12 && keyText[1] != '0') {
-            key = static_cast<WORD>(VK_F1 + (n - 1));
-            return true;
-        }
-    }
-    if (EqualsNoCase(keyText, "escape") || EqualsNoCase(keyText, "esc")) {
-        key = VK_ESCAPE;
-        return true;
-    }
-    if (EqualsNoCase(keyText, "return") || EqualsNoCase(keyText, "enter")) {
-        key = VK_RETURN;
-        return true;
-    }
-    if (EqualsNoCase(keyText, "space")) {
-        key = VK_SPACE;
-        return true;
-    }
-    reason = "unknown key " + Quoted(keyText) + " (a-z, 0-9, f1-f12, escape, return, space)";
+    if (KeyFromName(keyText, key)) return true;
+    reason = "unknown key " + Quoted(keyText) + " (" + kKeyNameList + ")";
     return false;
 }
 

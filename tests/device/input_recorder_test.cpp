@@ -2,6 +2,7 @@
 #include "device/compact_script.h"
 #include "device/input_recorder.h"
 #include "device/input_script.h"
+#include "device/key_names.h"
 #include "platform/gx.h"
 #include "platform/win_api.h"
 
@@ -66,7 +67,7 @@ TEST(InputRecorder, EveryKeyItNamesParsesBack)
     for (WORD k = '0'; k <= '9'; ++k) keys.push_back(k);
     for (WORD k = VK_F1; k <= VK_F12; ++k) keys.push_back(k);
     for (const WORD key : keys) {
-        const std::string text = "key " + InputRecorder::KeyText(key, FCONTROL);
+        const std::string text = "key " + nubilo::device::KeyText(key, FCONTROL);
         nubilo::device::InputScript script;
         nubilo::device::ScriptParseError error;
         ASSERT_TRUE(nubilo::device::ParseInputScript(text, script, error)) << text << ": " << error.message;
