@@ -93,6 +93,8 @@ bool WindowPresenter::Attach(SDL_Window* window, std::string& error)
         // very cost this path avoids.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    mChanges.Reset(width, height);
+    mSent.assign(mChanges.MaxRects(), SDL_Rect{});
     Resized();
     return true;
 }
@@ -122,6 +124,7 @@ void WindowPresenter::Resized()
     if (mWindow == nullptr) return;
     mSurface = nullptr;  // SDL makes a new one for the new size
     mSendWhole = true;
+    mChanges.Forget();
     int w = 0;
     int h = 0;
     if (mRenderer != nullptr)
@@ -174,9 +177,18 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
 {
     if (mWindow == nullptr) return;
     if (!mShowable) frame = nullptr;
+    const auto* pixels = reinterpret_cast<const std::uint16_t*>(frame);
     const ViewLayout& view = mScaler.Layout();
     if (mRenderer != nullptr) {
-        if (mTexture != nullptr && frame != nullptr) SDL_UpdateTexture(mTexture, nullptr, frame, pitch);
+        if (whole) mChanges.Forget();
+        const std::span<const FrameRect> changed =
+            frame != nullptr ? mChanges.Compare(pixels, pitch) : std::span<const FrameRect>{};
+        if (!whole && frame != nullptr && changed.empty()) return;  // the window still shows this frame
+        for (const FrameRect& part : changed) {
+            const SDL_Rect rect{part.x, part.y, part.width, part.height};
+            const std::uint8_t* first = frame + static_cast<std::ptrdiff_t>(part.y) * pitch + part.x * 2;
+            if (mTexture != nullptr) SDL_UpdateTexture(mTexture, &rect, first, pitch);
+        }
         SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
         SDL_RenderClear(mRenderer);
         const SDL_Rect to{view.x, view.y, view.width * view.zoom, view.height * view.zoom};
@@ -186,6 +198,10 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
     }
     if (!SurfaceReady()) return;
     if (whole) mSendWhole = true;
+    if (mSendWhole) mChanges.Forget();
+    const std::span<const FrameRect> changed =
+        frame != nullptr ? mChanges.Compare(pixels, pitch) : std::span<const FrameRect>{};
+    if (!mSendWhole && changed.empty()) return;
     if (SDL_MUSTLOCK(mSurface) && SDL_LockSurface(mSurface) != 0) return;
     mTarget.pixels = mSurface->pixels;
     if (mSendWhole) {
@@ -194,13 +210,20 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
         else
             SDL_FillRect(mSurface, nullptr, SDL_MapRGB(mSurface->format, 0, 0, 0));
     }
-    if (frame != nullptr) {
+    const bool blit = !mDirectDraw && frame != nullptr && SourceReady(frame, pitch);
+    int sent = 0;
+    for (const FrameRect& part : changed) {
+        const FrameScaler::Rect r = mScaler.CoveredBy(part, mTarget);
+        if (r.width == 0 || r.height == 0) continue;
         if (mDirectDraw) {
-            mScaler.Draw(reinterpret_cast<const std::uint16_t*>(frame), pitch, mTarget);
-        } else if (SourceReady(frame, pitch)) {
-            SDL_Rect to{view.x, view.y, view.width * view.zoom, view.height * view.zoom};
-            SDL_BlitScaled(mSource, nullptr, mSurface, &to);
+            mScaler.DrawPart(pixels, pitch, mTarget, part);
+        } else if (blit) {
+            SDL_Rect from{part.x, part.y, part.width, part.height};
+            SDL_Rect to{view.x + part.x * view.zoom, view.y + part.y * view.zoom, part.width * view.zoom,
+                        part.height * view.zoom};
+            SDL_BlitScaled(mSource, &from, mSurface, &to);
         }
+        if (sent < static_cast<int>(mSent.size())) mSent[static_cast<std::size_t>(sent++)] = SDL_Rect{r.x, r.y, r.width, r.height};
     }
     if (SDL_MUSTLOCK(mSurface)) SDL_UnlockSurface(mSurface);
     if (mSendWhole) {
@@ -208,10 +231,7 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
         mSendWhole = false;
         return;
     }
-    // Only the display's part changes; the black border is already there.
-    const FrameScaler::Rect r = mScaler.Covered(mTarget);
-    const SDL_Rect rect{r.x, r.y, r.width, r.height};
-    if (rect.w > 0 && rect.h > 0) SDL_UpdateWindowSurfaceRects(mWindow, &rect, 1);
+    if (sent > 0) SDL_UpdateWindowSurfaceRects(mWindow, mSent.data(), sent);
 }
 
 }  // namespace nubilo::device

@@ -1,7 +1,9 @@
 // Shows the frame buffer in an SDL window through the cheapest path that reaches the screen: a
 // hardware renderer where there is one; else the window surface, the frame scaled by our own
 // code and sent with SDL_UpdateWindowSurface (no texture upload to a software rasteriser). The
-// display sits at the largest whole zoom that fits the window, centred on black.
+// display sits at the largest whole zoom that fits the window, centred on black. Only the parts
+// of a frame that differ from the frame before are drawn and sent: most of a frame is black or
+// unchanged, and every byte sent costs the display server too.
 #pragma once
 
 #include "device/sdl/window_view.h"
@@ -9,6 +11,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 namespace nubilo::device {
 
@@ -56,6 +59,8 @@ private:
     bool mSendWhole = true;
     bool mShowable = false;    // the display is one a device shows
     FrameScaler mScaler;
+    FrameChanges mChanges;
+    std::vector<SDL_Rect> mSent;  // as many as mChanges gives at most, made when attached
 };
 
 }  // namespace nubilo::device

@@ -10,6 +10,26 @@ namespace {
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// Each of count pixels written Z times; a constant Z lets the compiler unroll what fill_n of a
+// few pixels cannot.
+template <int Z>
+void Repeat(const std::uint32_t* in, int count, std::uint32_t* out)
+{
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < Z; ++k) out[i * Z + k] = in[i];
+}
+
+// True when it wrote the row: the zooms that come up in practice, with no column cut off.
+bool RepeatWhole(const std::uint32_t* in, int count, int z, std::uint32_t* out)
+{
+    switch (z) {
+    case 2: Repeat<2>(in, count, out); return true;
+    case 3: Repeat<3>(in, count, out); return true;
+    case 4: Repeat<4>(in, count, out); return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 ViewLayout FitView(int displayWidth, int displayHeight, int areaWidth, int areaHeight, int maxZoom)
@@ -47,14 +67,27 @@ void FrameScaler::SetLayout(const ViewLayout& view)
 
 FrameScaler::Rect FrameScaler::Covered(const PixelTarget& target) const
 {
+    return CoveredBy(FrameRect{0, 0, mView.width, mView.height}, target);
+}
+
+FrameScaler::Rect FrameScaler::CoveredBy(const FrameRect& part, const PixelTarget& target) const
+{
+    const int z = mView.zoom;
+    const int left = mView.x + std::max(part.x, 0) * z;
+    const int top = mView.y + std::max(part.y, 0) * z;
     Rect r;
-    r.x = std::max(mView.x, 0);
-    r.y = std::max(mView.y, 0);
-    const int right = std::min(mView.x + mView.width * mView.zoom, target.width);
-    const int bottom = std::min(mView.y + mView.height * mView.zoom, target.height);
+    r.x = std::max(left, 0);
+    r.y = std::max(top, 0);
+    const int right = std::min(mView.x + std::min(part.x + part.width, mView.width) * z, target.width);
+    const int bottom = std::min(mView.y + std::min(part.y + part.height, mView.height) * z, target.height);
     r.width = std::max(right - r.x, 0);
     r.height = std::max(bottom - r.y, 0);
     return r;
+}
+
+void FrameScaler::DrawPart(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const FrameRect& part)
+{
+    DrawRegion(frame, framePitch, target, CoveredBy(part, target));
 }
 
 void FrameScaler::Clear(const PixelTarget& target)
@@ -72,7 +105,12 @@ void FrameScaler::Clear(const PixelTarget& target)
 
 void FrameScaler::Draw(const std::uint16_t* frame, int framePitch, const PixelTarget& target)
 {
-    const Rect covered = Covered(target);
+    DrawRegion(frame, framePitch, target, Covered(target));
+}
+
+// covered: a part of the target within the display's place.
+void FrameScaler::DrawRegion(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const Rect& covered)
+{
     if (frame == nullptr || target.pixels == nullptr || covered.width == 0 || covered.height == 0) return;
     const int z = mView.zoom;
     // The source columns that reach the target, and where the first one starts.
@@ -125,6 +163,7 @@ void FrameScaler::Draw(const std::uint16_t* frame, int framePitch, const PixelTa
         }
         if (z == 1) continue;
         auto* dst = reinterpret_cast<std::uint32_t*>(out);
+        if (skip == 0 && covered.width == count * z && RepeatWhole(wide, count, z, dst)) continue;
         int n = covered.width;
         for (int i = 0; i < count && n > 0; ++i) {
             const int copies = std::min(i == 0 ? z - skip : z, n);

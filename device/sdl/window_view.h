@@ -2,6 +2,8 @@
 // that fits the window's area, centred on black, and the pen mapped back through the same place.
 #pragma once
 
+#include "device/frame_changes.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -57,8 +59,14 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
     };
     Rect Covered(const PixelTarget& target) const;
+    // The part of the target a rectangle of the display covers, clipped.
+    Rect CoveredBy(const FrameRect& part, const PixelTarget& target) const;
+    // Draws only that part.
+    void DrawPart(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const FrameRect& part);
 
 private:
+    void DrawRegion(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const Rect& covered);
+
     ViewLayout mView;
     std::vector<std::uint32_t> mRow;  // one source row widened to 32 bits
 };

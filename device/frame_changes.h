@@ -1,0 +1,45 @@
+// Which parts of an RGB565 frame differ from the frame before, so that a window sends only
+// those: the frame is cut into tiles of kTileColumns x kBandRows pixels, and each run of changed
+// tiles in a band of kBandRows rows gives one rectangle. The particles that change a frame are
+// scattered over it, so a rectangle per band would span nearly all of it. The frame before is
+// kept as a copy, made when the size is set, never per frame.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace nubilo::device {
+
+struct FrameRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class FrameChanges {
+public:
+    static constexpr int kBandRows = 16;
+    static constexpr int kTileColumns = 32;
+
+    // A frame of width x height pixels; the next Compare reports all of it.
+    void Reset(int width, int height);
+    // The next Compare reports all of the frame (the window lost what it showed).
+    void Forget() { mKnown = false; }
+    // The most rectangles one Compare gives.
+    std::size_t MaxRects() const { return mRects.size(); }
+
+    // The rectangles of frame (rows pitch bytes apart) that differ from the frame last
+    // compared, in display pixels, top to bottom and left to right within a band, none
+    // overlapping; the frame is remembered for the next call.
+    std::span<const FrameRect> Compare(const std::uint16_t* frame, int pitch);
+
+private:
+    int mWidth = 0;
+    int mHeight = 0;
+    bool mKnown = false;
+    std::vector<std::uint16_t> mPrevious;
+    int mTiles = 0;  // tiles across
+    std::vector<std::uint8_t> mChanged;  // per tile of the band being compared
+    std::vector<FrameRect> mRects;
+};
+
+}  // namespace nubilo::device
