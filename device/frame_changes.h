@@ -13,6 +13,7 @@ namespace nubilo::device {
 
 struct FrameRect {
     int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const FrameRect&) const = default;
 };
 
 class FrameChanges {
