@@ -1,15 +1,8 @@
-// Sets up the device this run is on, then hands over to the program's entry point.
-#include "app/frame_target.h"
-#include "app/program_resources.h"
-#include "app/win_main.h"
-#include "device/capture_request.h"
-#include "device/sdl/device.h"
+// The program on the desktop: device settings from the environment, then the shared run.
+#include "app/device_table.h"
+#include "app/run_on_device.h"
 #include "device/device_settings.h"
-#include "diag/screen_capture.h"
-#include "platform/close_signals.h"
 #include "platform/module_path.h"
-#include "platform/output_file.h"
-#include "platform/win_api.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,23 +16,9 @@ int main()
     nubilo::device::DeviceSettings settings;
     std::string error;
     const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
-    if (!nubilo::device::LoadDeviceSettings(environment, settings, error)) {
+    if (!nubilo::device::LoadDeviceSettings(environment, nubilo::app::DeviceKinds(), settings, error)) {
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;
     }
-    nubilo::app::RegisterProgramResources();
-    nubilo::app::JoinEffectToDisplay();
-    nubilo::device::SetCaptureRequestHandler(nubilo::diag::SaveScreenCapture);
-    if (!nubilo::device::StartDevice(settings, error)) {
-        std::fprintf(stderr, "nubilo: %s\n", error.c_str());
-        return 2;
-    }
-    nubilo::platform::InstallCloseSignals();
-    static WCHAR commandLine[] = u"";
-    const int result = WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOW);
-    nubilo::device::StopDevice();
-    // The report and the about box came first; a screenshot or capture that was asked for and
-    // not written still makes the run a failure for whoever asked.
-    if (result == 0 && nubilo::platform::AnyOutputMissing()) return nubilo::platform::kMissingOutputExitCode;
-    return result;
+    return nubilo::app::RunOnDevice(settings, true, error);
 }

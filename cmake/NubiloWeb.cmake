@@ -50,16 +50,16 @@ add_custom_command(OUTPUT ${icon_dir}/icon_images.cpp
   COMMENT "Drawing the icons with the desktop build's generator"
   VERBATIM)
 
-file(GLOB web_device_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/device/web/*.cpp)
 nubilo_web_library(nubilo_platform platform)
-nubilo_web_library(nubilo_device device DEPS nubilo_platform SOURCES ${web_device_sources})
+nubilo_web_library(nubilo_device device DEPS nubilo_platform)
+nubilo_web_library(nubilo_device_web device/web DEPS nubilo_device nubilo_platform)
 nubilo_web_library(nubilo_diag diag DEPS nubilo_platform)
 nubilo_web_library(nubilo_config config DEPS nubilo_diag nubilo_platform)
 target_link_libraries(nubilo_config PRIVATE EXPAT::EXPAT)
 nubilo_web_library(nubilo_effect effect DEPS nubilo_config nubilo_diag nubilo_platform)
 # Constants and state of the x86-only kernels go unused here.
 target_compile_options(nubilo_effect PRIVATE -Wno-unused-const-variable -Wno-unused-private-field)
-nubilo_web_library(nubilo_app app DEPS nubilo_effect nubilo_config nubilo_diag nubilo_platform
+nubilo_web_library(nubilo_app app DEPS nubilo_device_web nubilo_device nubilo_effect nubilo_config nubilo_diag nubilo_platform
                    SOURCES ${icon_dir}/icon_images.cpp)
 string(REPLACE "." ", " version_text "${PROJECT_VERSION}")
 target_compile_definitions(nubilo_app PRIVATE NUBILO_HOMEPAGE="${NUBILO_HOMEPAGE}" NUBILO_VERSION="${version_text}")
@@ -67,7 +67,7 @@ target_compile_definitions(nubilo_app PRIVATE NUBILO_HOMEPAGE="${NUBILO_HOMEPAGE
 # The page: build/web/ (or NUBILO_WEB_OUTPUT) holds only the static files a server needs.
 set(NUBILO_WEB_OUTPUT "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "Folder of the page's files")
 add_executable(nubilo ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
-target_link_libraries(nubilo PRIVATE nubilo_app nubilo_device)
+target_link_libraries(nubilo PRIVATE nubilo_app)
 set_target_properties(nubilo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
 # Asyncify instruments only the calls on the way from main() to the two places that wait for the
 # page (the idle pass and a dialog), so the kernels stay as the optimiser left them. Some of these
@@ -75,7 +75,7 @@ set_target_properties(nubilo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${
 # builds that keep them. A function missing from the path traps at the first wait, which the
 # browser tests would show.
 set(nubilo_async_path
-    "main" "WinMain(*)" "PeekMessageW(*)" "MessageBoxW(*)" "ShowAboutBox(*)" "ShowUnsupportedDisplayMessage(*)"
+    "main" "nubilo::app::RunOnDevice(*)" "WinMain(*)" "PeekMessageW(*)" "MessageBoxW(*)" "ShowAboutBox(*)" "ShowUnsupportedDisplayMessage(*)"
     "nubilo::device::web::(anonymous namespace)::WebDevice::BeginPass()"
     "nubilo::device::web::(anonymous namespace)::WebDevice::ShowMessageBox(*)")
 list(JOIN nubilo_async_path "','" nubilo_async_list)
@@ -85,7 +85,7 @@ target_link_options(nubilo PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
 # The bench page: the effect's step pieces timed in the browser (scripts/bench-web).
 add_executable(nubilo_bench ${PROJECT_SOURCE_DIR}/bench/web/frame_bench.cpp)
-target_link_libraries(nubilo_bench PRIVATE nubilo_effect nubilo_device)
+target_link_libraries(nubilo_bench PRIVATE nubilo_effect nubilo_device_web)
 set_target_properties(nubilo_bench PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
 target_link_options(nubilo_bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web)
 

@@ -58,6 +58,15 @@ bool ParseEither(const char* name, std::string_view value, const char* first, Ki
     return true;
 }
 
+bool CheckScreen(std::string_view value, std::uint64_t w, std::uint64_t h, std::string& error)
+{
+    if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
+        return Fail(error, "NUBILO_SCREEN", value, "each side must be 1 to " + std::to_string(kMaxScreenSide) + " pixels");
+    if (w * h > kMaxScreenPixels)
+        return Fail(error, "NUBILO_SCREEN", value, "at most " + std::to_string(kMaxScreenPixels) + " pixels");
+    return true;
+}
+
 bool ParseScreen(std::string_view value, std::uint32_t& width, std::uint32_t& height, std::string& error)
 {
     const std::size_t x = value.find_first_of("xX");
@@ -67,17 +76,14 @@ bool ParseScreen(std::string_view value, std::uint32_t& width, std::uint32_t& he
     if (x == std::string_view::npos || !ParseNumber(value.substr(0, x), big, w) ||
         !ParseNumber(value.substr(x + 1), big, h))
         return Fail(error, "NUBILO_SCREEN", value, "expected WIDTHxHEIGHT in pixels, e.g. 240x320");
-    if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
-        return Fail(error, "NUBILO_SCREEN", value, "each side must be 1 to " + std::to_string(kMaxScreenSide) + " pixels");
-    if (w * h > kMaxScreenPixels)
-        return Fail(error, "NUBILO_SCREEN", value, "at most " + std::to_string(kMaxScreenPixels) + " pixels");
+    if (!CheckScreen(value, w, h, error)) return false;
     width = static_cast<std::uint32_t>(w);
     height = static_cast<std::uint32_t>(h);
     return true;
 }
 
 // "rgb565", optionally followed by ",pitch=N" and ",landscape" in either order.
-bool ParsePixelFormat(std::string_view value, GXDisplayProperties& props, std::string& error)
+bool ParsePixelFormat(std::string_view value, PixelFormat& format, std::string& error)
 {
     const char* name = "NUBILO_PIXEL_FORMAT";
     const std::string v = LowerCase(value);
@@ -89,58 +95,62 @@ bool ParsePixelFormat(std::string_view value, GXDisplayProperties& props, std::s
         rest.remove_prefix(comma + 1);
     }
 
-    std::uint32_t bytes = 0;
-    std::uint32_t flags = 0;
+    PixelFormat f;
+    f.text = std::string(value);
     if (parts[0] == "rgb565") {
-        bytes = 2, flags = kfDirect | kfDirect565;
+        f.bytes = 2, f.flags = kfDirect | kfDirect565;
     } else if (parts[0] == "rgb555") {
-        bytes = 2, flags = kfDirect | kfDirect555;
+        f.bytes = 2, f.flags = kfDirect | kfDirect555;
     } else if (parts[0] == "rgb888") {
-        bytes = 3, flags = kfDirect | kfDirect888;
+        f.bytes = 3, f.flags = kfDirect | kfDirect888;
     } else if (parts[0] == "palette8") {
-        bytes = 1, flags = kfPalette;
+        f.bytes = 1, f.flags = kfPalette;
     } else {
         return Fail(error, name, value, "unknown format \"" + Printable(parts[0]) + "\" (rgb565, rgb555, rgb888, palette8)");
     }
 
-    bool landscape = false;
-    bool pitchGiven = false;
-    std::uint64_t pitch = 0;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string_view option = parts[i];
         if (option == "landscape") {
-            if (landscape) return Fail(error, name, value, "landscape given twice");
-            landscape = true;
+            if (f.landscape) return Fail(error, name, value, "landscape given twice");
+            f.landscape = true;
         } else if (option.substr(0, 6) == "pitch=") {
-            if (pitchGiven) return Fail(error, name, value, "pitch given twice");
-            if (!ParseNumber(option.substr(6), kMaxRowPitch, pitch))
+            if (f.pitchGiven) return Fail(error, name, value, "pitch given twice");
+            if (!ParseNumber(option.substr(6), kMaxRowPitch, f.pitch))
                 return Fail(error, name, value, "pitch must be a whole number of bytes");
-            pitchGiven = true;
+            f.pitchGiven = true;
         } else {
             return Fail(error, name, value, "unknown option \"" + Printable(option) + "\" (pitch=N, landscape)");
         }
     }
+    format = f;
+    return true;
+}
 
+// The display's format and pitches for its size; false when the pitch does not fit.
+bool ApplyPixelFormat(const PixelFormat& format, GXDisplayProperties& props, std::string& error)
+{
+    const char* name = "NUBILO_PIXEL_FORMAT";
     // A landscape display keeps the rows of its portrait panel: the pixel to the right is a
     // panel row further on, the pixel below is one pixel back.
-    const std::uint64_t rowPixels = landscape ? props.cyHeight : props.cxWidth;
-    const std::uint64_t rows = landscape ? props.cxWidth : props.cyHeight;
-    const std::uint64_t packed = rowPixels * bytes;
-    if (!pitchGiven) pitch = packed;
+    const std::uint64_t rowPixels = format.landscape ? props.cyHeight : props.cxWidth;
+    const std::uint64_t rows = format.landscape ? props.cxWidth : props.cyHeight;
+    const std::uint64_t packed = rowPixels * format.bytes;
+    const std::uint64_t pitch = format.pitchGiven ? format.pitch : packed;
     if (pitch < packed || pitch > kMaxRowPitch)
-        return Fail(error, name, value,
+        return Fail(error, name, format.text,
                     "pitch must be from " + std::to_string(packed) + " (a packed row) to " +
                         std::to_string(kMaxRowPitch) + " bytes");
     if (pitch * rows > kMaxFrameBufferBytes)
-        return Fail(error, name, value, "the frame buffer would be larger than 256 MiB");
+        return Fail(error, name, format.text, "the frame buffer would be larger than 256 MiB");
 
-    props.cBPP = static_cast<std::int32_t>(bytes * 8);
-    props.ffFormat = flags | (landscape ? kfLandscape : 0u);
-    if (landscape) {
+    props.cBPP = static_cast<std::int32_t>(format.bytes * 8);
+    props.ffFormat = format.flags | (format.landscape ? kfLandscape : 0u);
+    if (format.landscape) {
         props.cbxPitch = static_cast<std::int32_t>(pitch);
-        props.cbyPitch = -static_cast<std::int32_t>(bytes);
+        props.cbyPitch = -static_cast<std::int32_t>(format.bytes);
     } else {
-        props.cbxPitch = static_cast<std::int32_t>(bytes);
+        props.cbxPitch = static_cast<std::int32_t>(format.bytes);
         props.cbyPitch = static_cast<std::int32_t>(pitch);
     }
     return true;
@@ -238,7 +248,7 @@ bool EndsWithPng(std::string_view path)
 
 }  // namespace
 
-bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error, WindowProbe probe)
+bool LoadDeviceSettings(EnvLookup lookup, DeviceTable devices, DeviceSettings& settings, std::string& error)
 {
     settings = DeviceSettings{};
     const auto get = [lookup](const char* name) -> std::string_view {
@@ -247,9 +257,11 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
     };
 
     const std::string_view device = get("NUBILO_DEVICE");
-    if (!device.empty() && !ParseEither("NUBILO_DEVICE", device, "headless", DeviceKind::Headless, "window",
-                                        DeviceKind::Window, settings.device, error))
-        return false;
+    const DeviceKind* named = nullptr;
+    if (!device.empty()) {
+        named = FindDeviceKind(devices, device);
+        if (named == nullptr) return Fail(error, "NUBILO_DEVICE", device, "must be " + DeviceKindNames(devices));
+    }
 
     const std::string_view screen = get("NUBILO_SCREEN");
     if (!screen.empty()) {
@@ -260,9 +272,9 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
         }
     }
     // The format's pitches follow the screen size, whether the format is given or not.
-    const std::string_view format = get("NUBILO_PIXEL_FORMAT");
-    if (!format.empty()) settings.pixelFormat = std::string(format);
-    if (!ParsePixelFormat(settings.pixelFormat, settings.display, error)) return false;
+    if (const auto format = get("NUBILO_PIXEL_FORMAT"); !format.empty() && !ParsePixelFormat(format, settings.pixelFormat, error))
+        return false;
+    if (!ApplyPixelFormat(settings.pixelFormat, settings.display, error)) return false;
 
     if (const auto zoom = get("NUBILO_ZOOM"); !zoom.empty() && !ParseZoom(zoom, settings.zoom, error)) return false;
     // A display of a desktop divided by N fills the desktop at zoom N.
@@ -289,19 +301,36 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
         settings.screenshotPath = std::string(shot);
     }
 
-    // Asked last: opening a video driver is the slowest test, and only the default needs it.
-    if (device.empty()) {
-        const bool displayNamed = !get("DISPLAY").empty() || !get("WAYLAND_DISPLAY").empty();
-        settings.device = displayNamed && probe != nullptr && probe() ? DeviceKind::Window : DeviceKind::Headless;
+    // Asked last: a probe may open a video driver, the slowest test, and only the default needs it.
+    if (named == nullptr && !devices.empty()) {
+        named = devices[0];
+        for (const DeviceKind* kind : devices) {
+            if (kind->preferred != nullptr && kind->preferred(lookup)) {
+                named = kind;
+                break;
+            }
+        }
     }
-    if (clock.empty()) settings.clock = settings.device == DeviceKind::Window ? ClockKind::Real : ClockKind::Virtual;
-    if (settings.device == DeviceKind::Headless) {
-        if (settings.desktopDivisor > 0)
-            return Fail(error, "NUBILO_SCREEN", screen, "a desktop's size needs the window device (NUBILO_DEVICE=window)");
-        if (!settings.recordPath.empty())
-            return Fail(error, "NUBILO_RECORD", settings.recordPath,
-                        "records what a window receives; headless runs take their input from NUBILO_INPUT");
+    if (named == nullptr) {
+        error = "this build has no device to run on";
+        return false;
     }
+    settings.device = named;
+    if (clock.empty()) settings.clock = named->clock;
+    if (settings.desktopDivisor > 0 && named->desktopSize == nullptr) {
+        std::string reason = "the " + std::string(named->name) + " device has no desktop";
+        for (const DeviceKind* kind : devices) {
+            if (kind->desktopSize != nullptr) {
+                reason = std::string("a desktop's size needs the ") + kind->name + " device (NUBILO_DEVICE=" + kind->name + ")";
+                break;
+            }
+        }
+        return Fail(error, "NUBILO_SCREEN", screen, reason);
+    }
+    if (!settings.recordPath.empty() && !named->records)
+        return Fail(error, "NUBILO_RECORD", settings.recordPath,
+                    std::string("records what a window receives; ") + named->name +
+                        " runs take their input from NUBILO_INPUT");
     // Recording over the script being played would lose the script.
     if (!settings.recordPath.empty() && !settings.inputScript.empty() &&
         platform::SameFile(settings.recordPath, settings.inputScript)) {
@@ -311,22 +340,16 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string&
     return true;
 }
 
-bool ResizeDisplay(DeviceSettings& settings, std::uint32_t desktopWidth, std::uint32_t desktopHeight,
-                   std::string& error)
+bool SetScreen(DeviceSettings& settings, std::uint32_t width, std::uint32_t height, std::string& error)
 {
-    const auto n = static_cast<std::uint32_t>(settings.desktopDivisor > 0 ? settings.desktopDivisor : 1);
-    const std::uint32_t w = desktopWidth / n;
-    const std::uint32_t h = desktopHeight / n;
-    const std::string size = std::to_string(w) + "x" + std::to_string(h);
-    std::string reason;
-    if (!ParseScreen(size, settings.display.cxWidth, settings.display.cyHeight, reason) ||
-        !ParsePixelFormat(settings.pixelFormat, settings.display, reason)) {
-        error = "NUBILO_SCREEN=desktop";
-        if (n > 1) error.append("/").append(std::to_string(n));
-        error.append(": the desktop is ").append(std::to_string(desktopWidth)).append("x");
-        error.append(std::to_string(desktopHeight)).append(" pixels; ").append(reason);
-        return false;
-    }
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    GXDisplayProperties display = settings.display;
+    if (!CheckScreen(size, width, height, error)) return false;
+    display.cxWidth = width;
+    display.cyHeight = height;
+    if (!ApplyPixelFormat(settings.pixelFormat, display, error)) return false;
+    settings.display = display;
+    settings.desktopDivisor = 0;
     return true;
 }
 

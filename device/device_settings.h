@@ -3,6 +3,8 @@
 #pragma once
 
 #include "device/compact_script.h"
+#include "device/device_kind.h"
+#include "device/headless_device.h"
 #include "platform/device_backend.h"
 
 #include <string>
@@ -10,28 +12,35 @@
 
 namespace nubilo::device {
 
-enum class DeviceKind { Headless, Window };
-enum class ClockKind { Virtual, Real };
+// NUBILO_PIXEL_FORMAT as parsed: the pitches follow from it and the screen's size.
+struct PixelFormat {
+    std::uint32_t bytes = 2;  // a pixel's bytes
+    std::uint32_t flags = kfDirect | kfDirect565;
+    bool landscape = false;
+    bool pitchGiven = false;
+    std::uint64_t pitch = 0;  // pitch=N, when given; else rows are packed
+    std::string text = "rgb565";  // as given, for messages
+};
 
 struct DeviceSettings {
-    DeviceKind device = DeviceKind::Headless;     // NUBILO_DEVICE; default: window where a display server is reachable
+    const DeviceKind* device = &kHeadlessDevice;  // NUBILO_DEVICE; default: the table's preferred or first
     GXDisplayProperties display = platform::kDefaultDisplay;  // NUBILO_SCREEN, NUBILO_PIXEL_FORMAT
     int zoom = 0;                                 // NUBILO_ZOOM; 0 = the largest that fits the screen
-    ClockKind clock = ClockKind::Virtual;         // NUBILO_CLOCK; default virtual headless, real in a window
+    ClockKind clock = ClockKind::Virtual;         // NUBILO_CLOCK; default: the device's
     std::string inputScript;                      // NUBILO_INPUT; empty = built-in demo (headless only)
     InputScript script;                          // the parsed NUBILO_INPUT
     std::string screenshotPath;                   // NUBILO_SCREENSHOT; empty = none
+    std::string screenshotName = "NUBILO_SCREENSHOT";  // what the user calls that setting, for its message
+    PixelFormat pixelFormat;                      // NUBILO_PIXEL_FORMAT, which display's pitches follow
     int desktopDivisor = 0;                       // NUBILO_SCREEN=desktop/N: N; 0 = a size in pixels
-    std::string pixelFormat = "rgb565";           // NUBILO_PIXEL_FORMAT as given, for ResizeDisplay
     bool fullScreen = false;                      // NUBILO_FULLSCREEN=1
     std::string recordPath;                       // NUBILO_RECORD; empty = none
 };
 
-// NUBILO_SCREEN=desktop/N: the display becomes the desktop's size divided by N (window device).
-// Sets the size and the pitches that follow from it; false with a one-line reason when the
-// result is no display the settings allow.
-bool ResizeDisplay(DeviceSettings& settings, std::uint32_t desktopWidth, std::uint32_t desktopHeight,
-                   std::string& error);
+// The display becomes width x height pixels, the format's pitches following the new size
+// (pitch=N, landscape stay as given); false with a one-line reason when NUBILO_SCREEN could not
+// have named that size or the format's pitch no longer fits it.
+bool SetScreen(DeviceSettings& settings, std::uint32_t width, std::uint32_t height, std::string& error);
 
 // Limits of NUBILO_SCREEN and NUBILO_PIXEL_FORMAT's pitch.
 inline constexpr std::uint32_t kMaxScreenSide = 8192;
@@ -40,12 +49,9 @@ inline constexpr std::uint64_t kMaxRowPitch = 65'536;
 inline constexpr std::uint64_t kMaxFrameBufferBytes = 256ull << 20;
 inline constexpr int kMaxZoom = 16;
 
-// Reads the settings through getenv-like lookup; empty values count as unset. On a bad value
-// returns false and sets error to one line naming the setting and the value. probe decides the
-// default device where a display server is named (the window device's asks SDL whether a video
-// driver opens).
-using EnvLookup = const char* (*)(const char* name);
-using WindowProbe = bool (*)();
-bool LoadDeviceSettings(EnvLookup lookup, DeviceSettings& settings, std::string& error, WindowProbe probe);
+// Reads the settings through getenv-like lookup; empty values count as unset. NUBILO_DEVICE
+// names one of the table's kinds. On a bad value returns false and sets error to one line
+// naming the setting and the value.
+bool LoadDeviceSettings(EnvLookup lookup, DeviceTable devices, DeviceSettings& settings, std::string& error);
 
 }  // namespace nubilo::device

@@ -1,5 +1,7 @@
 #include "device/headless_device.h"
 
+#include "device/device_settings.h"
+#include "device/script_player.h"
 #include "device/step_deadline.h"
 
 #include <chrono>
@@ -38,11 +40,16 @@ private:
     StepDeadline mDeadline;
 };
 
+std::unique_ptr<platform::DeviceBackend> Open(const DeviceSettings& settings, std::string&)
+{
+    const bool scripted = !settings.inputScript.empty() || !settings.script.empty();
+    return std::make_unique<HeadlessDevice>(
+        ScriptPlayer(scripted ? settings.script : DemoScript(settings.display.cxWidth, settings.display.cyHeight)),
+        settings.clock == ClockKind::Real);
+}
+
 }  // namespace
 
-std::unique_ptr<platform::DeviceBackend> OpenHeadlessDevice(ScriptPlayer script, bool realClock)
-{
-    return std::make_unique<HeadlessDevice>(std::move(script), realClock);
-}
+const DeviceKind kHeadlessDevice{"headless", nullptr, &Open, ClockKind::Virtual, nullptr, false};
 
 }  // namespace nubilo::device

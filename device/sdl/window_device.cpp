@@ -121,11 +121,12 @@ std::int64_t NowNanoseconds()
 
 class WindowDevice final : public DeviceBackend {
 public:
-    WindowDevice(const DeviceSettings& settings, std::optional<ScriptPlayer> script)
-        : mZoom(settings.zoom),
-          mFullScreen(settings.fullScreen),
-          mRealClock(settings.clock == ClockKind::Real),
-          mRecordPath(settings.recordPath),
+    WindowDevice(const WindowOptions& options, std::optional<ScriptPlayer> script)
+        : mZoom(options.zoom),
+          mMaxZoom(options.maxZoom),
+          mFullScreen(options.fullScreen),
+          mRealClock(options.realClock),
+          mRecordPath(options.recordPath),
           mScript(std::move(script))
     {
     }
@@ -191,7 +192,7 @@ public:
             std::fprintf(stderr, "nubilo: cannot create the window: %s\n", SDL_GetError());
             return;
         }
-        mPresenter = std::make_unique<WindowPresenter>(mPath, kMaxZoom);
+        mPresenter = std::make_unique<WindowPresenter>(mPath, mMaxZoom);
         std::string error;
         if (!mPresenter->Attach(mWindow, error)) {
             std::fprintf(stderr, "nubilo: cannot draw in the window: %s\n", error.c_str());
@@ -320,7 +321,7 @@ private:
         int zoom = static_cast<int>(usable.w / static_cast<int>(props.cxWidth));
         const int byHeight = static_cast<int>(usable.h / static_cast<int>(props.cyHeight));
         if (byHeight < zoom) zoom = byHeight;
-        if (zoom > kMaxZoom) zoom = kMaxZoom;
+        if (zoom > mMaxZoom) zoom = mMaxZoom;
         return zoom < 1 ? 1 : zoom;
     }
 
@@ -493,6 +494,7 @@ private:
     }
 
     int mZoom = 1;
+    int mMaxZoom = 1;
     bool mFullScreen = false;
     bool mRealClock = true;
     std::string mRecordPath;
@@ -539,10 +541,10 @@ bool CanOpenWindowDevice()
     return true;
 }
 
-std::unique_ptr<platform::DeviceBackend> OpenWindowDevice(const DeviceSettings& settings, std::optional<ScriptPlayer> script,
-                                                std::string& error)
+std::unique_ptr<platform::DeviceBackend> OpenWindowDevice(const WindowOptions& options, std::optional<ScriptPlayer> script,
+                                                          std::string& error)
 {
-    auto device = std::make_unique<WindowDevice>(settings, std::move(script));
+    auto device = std::make_unique<WindowDevice>(options, std::move(script));
     if (!device->Open(error)) return nullptr;
     return device;
 }

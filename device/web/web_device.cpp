@@ -2,7 +2,6 @@
 
 #include "device/capture_request.h"
 #include "device/script_player.h"
-#include "device/virtual_clock.h"
 #include "device/web/rgba_frame.h"
 #include "device/web/web_page.h"
 #include "platform/device_backend.h"
@@ -27,13 +26,20 @@ public:
 
 class WebDevice final : public DeviceBackend {
 public:
-    WebDevice(const DeviceSettings& settings, bool realClock)
-        : mZoom(settings.zoom), mRealClock(realClock)
+    explicit WebDevice(const DeviceSettings& settings)
+        : mZoom(settings.zoom), mRealClock(settings.clock == device::ClockKind::Real)
     {
         // A script drives the run alone, as on the headless device: the page's own input would
         // make the run differ from one machine to the next.
         if (!settings.inputScript.empty() || !settings.script.empty()) mScript.emplace(settings.script);
     }
+
+    // The page lists the run's outputs once the device lets go (after the screenshot).
+    ~WebDevice() override { PublishOutputs(false); }
+    WebDevice(const WebDevice&) = delete;
+    WebDevice& operator=(const WebDevice&) = delete;
+
+    CounterSource* RealClock() override { return &mClock; }
 
     void BeginPass() override
     {
@@ -155,6 +161,7 @@ private:
         }
     }
 
+    PageClock mClock;
     int mZoom = 0;
     bool mRealClock = true;
     std::optional<device::ScriptPlayer> mScript;
@@ -170,47 +177,13 @@ private:
     bool mActive = true;
 };
 
-struct Running {
-    std::unique_ptr<WebDevice> device;
-    device::VirtualClock virtualClock;
-    PageClock pageClock;
-    std::string screenshotPath;
-};
-
-Running& Run()
+std::unique_ptr<DeviceBackend> Open(const DeviceSettings& settings, std::string&)
 {
-    static Running running;
-    return running;
+    return std::make_unique<WebDevice>(settings);
 }
 
 }  // namespace
 
-void StartWebDevice(const DeviceSettings& settings)
-{
-    Running& run = Run();
-    ConfigureDisplay(settings.display);
-    ResetWindowSystem();
-    const bool real = settings.clock == ClockKind::Real;
-    if (real) {
-        SetCounterSource(&run.pageClock);
-    } else {
-        run.virtualClock = VirtualClock{};
-        SetCounterSource(&run.virtualClock);
-    }
-    run.device = std::make_unique<WebDevice>(settings, real);
-    SetDeviceBackend(run.device.get());
-    run.screenshotPath = settings.screenshotPath;
-}
-
-void StopWebDevice()
-{
-    Running& run = Run();
-    if (!run.screenshotPath.empty()) device::SaveScreenshot(run.screenshotPath, "screenshot");
-    ResetWindowSystem();
-    SetDeviceBackend(nullptr);
-    run.device.reset();
-    SetCounterSource(nullptr);
-    PublishOutputs(false);
-}
+const device::DeviceKind kWebDevice{"web", nullptr, &Open, device::ClockKind::Real, nullptr, false};
 
 }  // namespace nubilo::device::web

@@ -37,7 +37,7 @@ std::string AsAddressNames(const std::string& message)
 
 }  // namespace
 
-bool LoadPageSettings(DeviceSettings& settings, std::string& error)
+bool LoadPageSettings(device::DeviceTable devices, DeviceSettings& settings, std::string& error)
 {
     static const char* const kNames[][2] = {
         {"screen", "NUBILO_SCREEN"}, {"pixel_format", "NUBILO_PIXEL_FORMAT"}, {"zoom", "NUBILO_ZOOM"},
@@ -48,7 +48,6 @@ bool LoadPageSettings(DeviceSettings& settings, std::string& error)
         std::string value;
         if (PageSetting(page, value)) Values()[desktop] = value;
     }
-    Values()["NUBILO_DEVICE"] = "headless";  // only the device's own name; the web device stands in for it
 
     // A message about the input script names it by its address, not by where the page put it.
     std::string address;
@@ -61,19 +60,17 @@ bool LoadPageSettings(DeviceSettings& settings, std::string& error)
         return false;
     };
 
-    const bool screenGiven = !Values()["NUBILO_SCREEN"].empty();
-    if (!device::LoadDeviceSettings(&Lookup, settings, error, nullptr)) return fail();
-    if (!screenGiven) {
+    if (!device::LoadDeviceSettings(&Lookup, devices, settings, error)) return fail();
+    settings.screenshotName = "screenshot";
+    if (Values()["NUBILO_SCREEN"].empty()) {
         // The display the viewport holds at the zoom asked for, or at the page's choice.
         std::uint32_t width = 0;
         std::uint32_t height = 0;
         int zoom = 0;
         DefaultScreen(settings.zoom, width, height, zoom);
-        Values()["NUBILO_SCREEN"] = std::to_string(width) + "x" + std::to_string(height);
-        if (!device::LoadDeviceSettings(&Lookup, settings, error, nullptr)) return fail();
+        if (!device::SetScreen(settings, width, height, error)) return fail();
         if (settings.zoom == 0) settings.zoom = zoom;
     }
-    if (Values()["NUBILO_CLOCK"].empty()) settings.clock = device::ClockKind::Real;
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The platform tests' clean window system, with no device running before or after each test.
 #pragma once
 
-#include "device/sdl/device.h"
+#include "device/device_lifecycle.h"
 #include "tests/support/platform_fixture.h"
 
 namespace nubilo::test {
@@ -10,12 +10,12 @@ class DeviceTest : public PlatformTest {
 protected:
     void SetUp() override
     {
-        device::StopDevice();
+        device::DetachDevice();
         PlatformTest::SetUp();
     }
     void TearDown() override
     {
-        device::StopDevice();
+        device::DetachDevice();
         PlatformTest::TearDown();
     }
 };

@@ -13,6 +13,8 @@ namespace {
 using nubilo::device::ClockKind;
 using nubilo::device::DeviceKind;
 using nubilo::device::DeviceSettings;
+using nubilo::device::EnvLookup;
+using nubilo::device::kHeadlessDevice;
 using nubilo::device::LoadDeviceSettings;
 
 // The environment of one case; LoadDeviceSettings takes a plain function, so it is global.
@@ -24,23 +26,31 @@ const char* Lookup(const char* name)
 }
 bool gProbeAnswer = false;
 int gProbeCalls = 0;
-bool Probe()
+bool Probe(EnvLookup)
 {
     ++gProbeCalls;
     return gProbeAnswer;
 }
+std::unique_ptr<nubilo::platform::DeviceBackend> NeverOpens(const DeviceSettings&, std::string&) { return nullptr; }
+bool NoDesktopSize(std::uint32_t&, std::uint32_t&, std::string&) { return false; }
+
+// The desktop's table with a window that asks Probe whether it is the default.
+const DeviceKind kWindow{"window", &Probe, &NeverOpens, ClockKind::Real, &NoDesktopSize, true};
+const DeviceKind* const kDevices[] = {&kHeadlessDevice, &kWindow};
+const DeviceKind* const kHeadless = &kHeadlessDevice;
+const DeviceKind* const kWindowKind = &kWindow;
 
 bool Load(const std::map<std::string, std::string>& environment, DeviceSettings& settings, std::string& error)
 {
     gEnvironment = environment;
-    return LoadDeviceSettings(Lookup, settings, error, Probe);
+    return LoadDeviceSettings(Lookup, kDevices, settings, error);
 }
 
 struct GoodCase {
     const char* label;
     std::map<std::string, std::string> environment;
     GXDisplayProperties display;
-    DeviceKind device;
+    const DeviceKind* device;
     ClockKind clock;
     int zoom;
 };
@@ -49,45 +59,45 @@ TEST(DeviceSettings, GoodValues)
 {
     constexpr std::uint32_t k565 = kfDirect | kfDirect565;
     const GoodCase cases[] = {
-        {"nothing set", {}, {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"nothing set", {}, {240, 320, 2, 480, 16, k565}, kHeadless, ClockKind::Virtual, 0},
         {"empty values are unset", {{"NUBILO_SCREEN", ""}, {"NUBILO_DEVICE", ""}, {"NUBILO_ZOOM", ""}},
-         {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Virtual, 0},
-        {"screen", {{"NUBILO_SCREEN", "320x240"}}, {320, 240, 2, 640, 16, k565}, DeviceKind::Headless,
+         {240, 320, 2, 480, 16, k565}, kHeadless, ClockKind::Virtual, 0},
+        {"screen", {{"NUBILO_SCREEN", "320x240"}}, {320, 240, 2, 640, 16, k565}, kHeadless,
          ClockKind::Virtual, 0},
-        {"screen 1x1", {{"NUBILO_SCREEN", "1x1"}}, {1, 1, 2, 2, 16, k565}, DeviceKind::Headless, ClockKind::Virtual, 0},
+        {"screen 1x1", {{"NUBILO_SCREEN", "1x1"}}, {1, 1, 2, 2, 16, k565}, kHeadless, ClockKind::Virtual, 0},
         {"screen largest side", {{"NUBILO_SCREEN", "8192x4050"}}, {8192, 4050, 2, 16384, 16, k565},
-         DeviceKind::Headless, ClockKind::Virtual, 0},
+         kHeadless, ClockKind::Virtual, 0},
         {"screen most pixels", {{"NUBILO_SCREEN", "7680x4320"}}, {7680, 4320, 2, 15360, 16, k565},
-         DeviceKind::Headless, ClockKind::Virtual, 0},
-        {"format upper case", {{"NUBILO_PIXEL_FORMAT", "RGB565"}}, {240, 320, 2, 480, 16, k565}, DeviceKind::Headless,
+         kHeadless, ClockKind::Virtual, 0},
+        {"format upper case", {{"NUBILO_PIXEL_FORMAT", "RGB565"}}, {240, 320, 2, 480, 16, k565}, kHeadless,
          ClockKind::Virtual, 0},
         {"rgb555", {{"NUBILO_PIXEL_FORMAT", "rgb555"}}, {240, 320, 2, 480, 16, kfDirect | kfDirect555},
-         DeviceKind::Headless, ClockKind::Virtual, 0},
+         kHeadless, ClockKind::Virtual, 0},
         {"rgb888", {{"NUBILO_PIXEL_FORMAT", "rgb888"}}, {240, 320, 3, 720, 24, kfDirect | kfDirect888},
-         DeviceKind::Headless, ClockKind::Virtual, 0},
-        {"palette8", {{"NUBILO_PIXEL_FORMAT", "Palette8"}}, {240, 320, 1, 240, 8, kfPalette}, DeviceKind::Headless,
+         kHeadless, ClockKind::Virtual, 0},
+        {"palette8", {{"NUBILO_PIXEL_FORMAT", "Palette8"}}, {240, 320, 1, 240, 8, kfPalette}, kHeadless,
          ClockKind::Virtual, 0},
         {"row pitch", {{"NUBILO_PIXEL_FORMAT", "rgb565,pitch=512"}}, {240, 320, 2, 512, 16, k565},
-         DeviceKind::Headless, ClockKind::Virtual, 0},
+         kHeadless, ClockKind::Virtual, 0},
         {"packed pitch given", {{"NUBILO_PIXEL_FORMAT", "rgb565,pitch=480"}}, {240, 320, 2, 480, 16, k565},
-         DeviceKind::Headless, ClockKind::Virtual, 0},
+         kHeadless, ClockKind::Virtual, 0},
         {"landscape", {{"NUBILO_SCREEN", "320x240"}, {"NUBILO_PIXEL_FORMAT", "rgb565,landscape"}},
-         {320, 240, 480, -2, 16, k565 | kfLandscape}, DeviceKind::Headless, ClockKind::Virtual, 0},
+         {320, 240, 480, -2, 16, k565 | kfLandscape}, kHeadless, ClockKind::Virtual, 0},
         {"landscape with pitch", {{"NUBILO_PIXEL_FORMAT", "rgb565,Landscape,PITCH=1024"}},
-         {240, 320, 1024, -2, 16, k565 | kfLandscape}, DeviceKind::Headless, ClockKind::Virtual, 0},
+         {240, 320, 1024, -2, 16, k565 | kfLandscape}, kHeadless, ClockKind::Virtual, 0},
         {"pitch follows the screen", {{"NUBILO_SCREEN", "100x50"}, {"NUBILO_PIXEL_FORMAT", "rgb888"}},
-         {100, 50, 3, 300, 24, kfDirect | kfDirect888}, DeviceKind::Headless, ClockKind::Virtual, 0},
-        {"zoom", {{"NUBILO_ZOOM", "3"}}, {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Virtual, 3},
-        {"zoom 16", {{"NUBILO_ZOOM", "16"}}, {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Virtual,
+         {100, 50, 3, 300, 24, kfDirect | kfDirect888}, kHeadless, ClockKind::Virtual, 0},
+        {"zoom", {{"NUBILO_ZOOM", "3"}}, {240, 320, 2, 480, 16, k565}, kHeadless, ClockKind::Virtual, 3},
+        {"zoom 16", {{"NUBILO_ZOOM", "16"}}, {240, 320, 2, 480, 16, k565}, kHeadless, ClockKind::Virtual,
          16},
-        {"real clock", {{"NUBILO_CLOCK", "real"}}, {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Real,
+        {"real clock", {{"NUBILO_CLOCK", "real"}}, {240, 320, 2, 480, 16, k565}, kHeadless, ClockKind::Real,
          0},
-        {"window device", {{"NUBILO_DEVICE", "window"}}, {240, 320, 2, 480, 16, k565}, DeviceKind::Window,
+        {"window device", {{"NUBILO_DEVICE", "window"}}, {240, 320, 2, 480, 16, k565}, kWindowKind,
          ClockKind::Real, 0},
         {"window with virtual clock", {{"NUBILO_DEVICE", "Window"}, {"NUBILO_CLOCK", "VIRTUAL"}},
-         {240, 320, 2, 480, 16, k565}, DeviceKind::Window, ClockKind::Virtual, 0},
+         {240, 320, 2, 480, 16, k565}, kWindowKind, ClockKind::Virtual, 0},
         {"headless despite a display", {{"NUBILO_DEVICE", "headless"}, {"DISPLAY", ":0"}},
-         {240, 320, 2, 480, 16, k565}, DeviceKind::Headless, ClockKind::Virtual, 0},
+         {240, 320, 2, 480, 16, k565}, kHeadless, ClockKind::Virtual, 0},
     };
     for (const auto& c : cases) {
         DeviceSettings s;
@@ -105,21 +115,19 @@ TEST(DeviceSettings, GoodValues)
     }
 }
 
-TEST(DeviceSettings, DefaultDeviceIsAWindowOnlyWhereADisplayServerAnswers)
+TEST(DeviceSettings, DefaultDeviceIsTheFirstThatAsksToBeElseTheTablesFirst)
 {
     struct Case {
         const char* label;
         std::map<std::string, std::string> environment;
         bool probeAnswer;
-        DeviceKind device;
+        const DeviceKind* device;
         int probeCalls;
     };
     const Case cases[] = {
-        {"no display named", {}, true, DeviceKind::Headless, 0},
-        {"empty DISPLAY", {{"DISPLAY", ""}}, true, DeviceKind::Headless, 0},
-        {"X display that opens", {{"DISPLAY", ":5"}}, true, DeviceKind::Window, 1},
-        {"Wayland display that opens", {{"WAYLAND_DISPLAY", "wayland-0"}}, true, DeviceKind::Window, 1},
-        {"display named but no driver opens", {{"DISPLAY", ":5"}}, false, DeviceKind::Headless, 1},
+        {"the window asks", {}, true, kWindowKind, 1},
+        {"the window does not ask", {}, false, kHeadless, 1},
+        {"a device named: no probe", {{"NUBILO_DEVICE", "headless"}}, true, kHeadless, 0},
     };
     for (const auto& c : cases) {
         gProbeAnswer = c.probeAnswer;
@@ -129,7 +137,44 @@ TEST(DeviceSettings, DefaultDeviceIsAWindowOnlyWhereADisplayServerAnswers)
         ASSERT_TRUE(Load(c.environment, s, error)) << c.label;
         EXPECT_EQ(s.device, c.device) << c.label;
         EXPECT_EQ(gProbeCalls, c.probeCalls) << c.label;
-        EXPECT_EQ(s.clock, c.device == DeviceKind::Window ? ClockKind::Real : ClockKind::Virtual) << c.label;
+        EXPECT_EQ(s.clock, c.device->clock) << c.label;
+    }
+    gProbeAnswer = false;
+}
+
+// Names and messages come from the table, whatever devices it holds.
+TEST(DeviceSettings, DeviceNamesComeFromTheTable)
+{
+    const DeviceKind web{"web", nullptr, &NeverOpens, ClockKind::Real, nullptr, false};
+    const DeviceKind* const one[] = {&web};
+    const DeviceKind* const three[] = {&kHeadlessDevice, &kWindow, &web};
+    struct Case {
+        nubilo::device::DeviceTable table;
+        std::map<std::string, std::string> environment;
+        const char* error;  // nullptr: loads, with the table's first device
+    };
+    const Case cases[] = {
+        {one, {}, nullptr},
+        {one, {{"NUBILO_DEVICE", "WEB"}}, nullptr},
+        {one, {{"NUBILO_DEVICE", "window"}}, "NUBILO_DEVICE=window: must be web"},
+        {three, {{"NUBILO_DEVICE", "toaster"}}, "NUBILO_DEVICE=toaster: must be headless, window or web"},
+        {one, {{"NUBILO_SCREEN", "desktop"}}, "NUBILO_SCREEN=desktop: the web device has no desktop"},
+        {three, {{"NUBILO_DEVICE", "web"}, {"NUBILO_SCREEN", "desktop/2"}},
+         "NUBILO_SCREEN=desktop/2: a desktop's size needs the window device (NUBILO_DEVICE=window)"},
+        {one, {{"NUBILO_RECORD", "s.txt"}}, "NUBILO_RECORD=s.txt: records what a window receives; web runs take their input from NUBILO_INPUT"},
+        {{}, {}, "this build has no device to run on"},
+    };
+    for (const auto& c : cases) {
+        gEnvironment = c.environment;
+        DeviceSettings s;
+        std::string error;
+        const bool loaded = LoadDeviceSettings(Lookup, c.table, s, error);
+        EXPECT_EQ(loaded, c.error == nullptr) << error;
+        if (c.error != nullptr) {
+            EXPECT_EQ(error, c.error);
+        } else {
+            EXPECT_EQ(s.device, &web);
+        }
     }
 }
 
@@ -211,22 +256,46 @@ TEST(DeviceSettings, DesktopScreenFullScreenAndRecordInAWindow)
         EXPECT_EQ(s.fullScreen, c.fullScreen);
         EXPECT_EQ(s.recordPath, c.record);
     }
+}
 
-    // The desktop's size divided by N, with the pitches of the format given.
-    DeviceSettings s;
-    std::string error;
-    ASSERT_TRUE(Load({{"NUBILO_DEVICE", "window"}, {"NUBILO_SCREEN", "desktop/3"}, {"NUBILO_PIXEL_FORMAT", "rgb565,pitch=1400"}},
-                     s, error))
-        << error;
-    ASSERT_TRUE(nubilo::device::ResizeDisplay(s, 1920, 1080, error)) << error;
-    EXPECT_EQ(s.display.cxWidth, 640u);
-    EXPECT_EQ(s.display.cyHeight, 360u);
-    EXPECT_EQ(s.display.cbyPitch, 1400);
-    ASSERT_TRUE(nubilo::device::ResizeDisplay(s, 1281, 721, error)) << error;
-    EXPECT_EQ(s.display.cxWidth, 427u);
-    EXPECT_EQ(s.display.cyHeight, 240u);
-    EXPECT_FALSE(nubilo::device::ResizeDisplay(s, 1280, 2, error));
-    EXPECT_EQ(error.rfind("NUBILO_SCREEN=desktop/3: the desktop is 1280x2 pixels; ", 0), 0u) << error;
+// A size known only once the device runs (a desktop's, a browser viewport's): the format's
+// pitches follow it, as if NUBILO_SCREEN had named it.
+TEST(DeviceSettings, SetScreenKeepsTheFormatAndChecksTheSize)
+{
+    constexpr std::uint32_t k565 = kfDirect | kfDirect565;
+    struct Case {
+        const char* format;
+        std::uint32_t width, height;
+        GXDisplayProperties display;  // cxWidth 0: refused, with error
+        const char* error;
+    };
+    const Case cases[] = {
+        {"rgb565", 640, 360, {640, 360, 2, 1280, 16, k565}, ""},
+        {"rgb565,pitch=1400", 640, 360, {640, 360, 2, 1400, 16, k565}, ""},
+        {"rgb565,landscape", 320, 240, {320, 240, 480, -2, 16, k565 | kfLandscape}, ""},
+        {"rgb888", 100, 50, {100, 50, 3, 300, 24, kfDirect | kfDirect888}, ""},
+        {"rgb565,pitch=1400", 701, 2, {}, "NUBILO_PIXEL_FORMAT=rgb565,pitch=1400: pitch must be from 1402 (a packed row) to 65536 bytes"},
+        {"rgb565", 426, 0, {}, "NUBILO_SCREEN=426x0: each side must be 1 to 8192 pixels"},
+        {"rgb565", 8193, 10, {}, "NUBILO_SCREEN=8193x10: each side must be 1 to 8192 pixels"},
+    };
+    for (const auto& c : cases) {
+        DeviceSettings s;
+        std::string error;
+        ASSERT_TRUE(Load({{"NUBILO_PIXEL_FORMAT", c.format}}, s, error)) << error;
+        const GXDisplayProperties before = s.display;
+        const bool set = nubilo::device::SetScreen(s, c.width, c.height, error);
+        EXPECT_EQ(set, c.display.cxWidth != 0) << c.format << " " << c.width << "x" << c.height;
+        const GXDisplayProperties& expected = set ? c.display : before;  // refused: unchanged
+        EXPECT_EQ(s.display.cxWidth, expected.cxWidth);
+        EXPECT_EQ(s.display.cyHeight, expected.cyHeight);
+        EXPECT_EQ(s.display.cbxPitch, expected.cbxPitch);
+        EXPECT_EQ(s.display.cbyPitch, expected.cbyPitch);
+        EXPECT_EQ(s.display.cBPP, expected.cBPP);
+        EXPECT_EQ(s.display.ffFormat, expected.ffFormat);
+        if (!set) {
+            EXPECT_EQ(error, c.error);
+        }
+    }
 }
 
 TEST(DeviceSettings, LargeFrameBufferIsRefused)

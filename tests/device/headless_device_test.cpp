@@ -15,7 +15,6 @@ namespace {
 
 using namespace nubilo::test;
 using nubilo::device::ClockKind;
-using nubilo::device::DeviceKind;
 using nubilo::device::DeviceSettings;
 using nubilo::device::ParseInputScript;
 using nubilo::device::ScriptCommand;
@@ -81,14 +80,13 @@ protected:
     void Start(const char* script, GXDisplayProperties display = {240, 320, 2, 480, 16, kfDirect | kfDirect565})
     {
         DeviceSettings settings;
-        settings.device = DeviceKind::Headless;
         settings.display = display;
         settings.clock = ClockKind::Virtual;
         ScriptParseError error;
         ASSERT_TRUE(ParseInputScript(script, settings.script, error)) << error.message;
         settings.inputScript = "test script";
         std::string startError;
-        ASSERT_TRUE(nubilo::device::StartDevice(settings, startError)) << startError;
+        ASSERT_TRUE(nubilo::device::AttachDevice(settings, startError)) << startError;
         RegisterTestClass();
         ASSERT_NE(CreateTestWindow(), nullptr);
         ASSERT_NE(GXOpenDisplay(nullptr, GX_FULLSCREEN), 0);
@@ -158,7 +156,7 @@ TEST_F(HeadlessDevice, LinesComeUpInThePassAfterTheirWait)
             EXPECT_EQ(Arrivals({WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_CLOSE}), c.arrivals)
                 << c.label << (idlePasses ? ", idle passes" : "");
             EXPECT_EQ(gStep, c.steps) << c.label << (idlePasses ? ", idle passes" : "");
-            nubilo::device::StopDevice();
+            nubilo::device::DetachDevice();
         }
     }
 }
@@ -186,13 +184,13 @@ TEST_F(HeadlessDevice, StopWritesTheLastFrame)
     settings.inputScript = "test script";
     settings.screenshotPath = dir / "last.png";
     std::string startError;
-    ASSERT_TRUE(nubilo::device::StartDevice(settings, startError)) << startError;
+    ASSERT_TRUE(nubilo::device::AttachDevice(settings, startError)) << startError;
     RegisterTestClass();
     CreateTestWindow();
     GXOpenDisplay(nullptr, GX_FULLSCREEN);
     FrameLoop loop;
     loop.Run();
-    nubilo::device::StopDevice();
+    nubilo::device::DetachDevice();
     EXPECT_EQ(FirstPixelOfPng(dir / "last.png"), 42);
 }
 
@@ -266,7 +264,7 @@ TEST_F(HeadlessDevice, DemoDrawsStrokesThenTapsTheExitButton)
 {
     DeviceSettings settings;  // no script: the demo
     std::string error;
-    ASSERT_TRUE(nubilo::device::StartDevice(settings, error)) << error;
+    ASSERT_TRUE(nubilo::device::AttachDevice(settings, error)) << error;
     RegisterTestClass();
     CreateTestWindow();
     GXOpenDisplay(nullptr, GX_FULLSCREEN);
@@ -291,19 +289,6 @@ TEST_F(HeadlessDevice, DestroyedWindowDropsItsWaitingInput)
     FrameLoop loop;
     loop.Run();
     EXPECT_EQ(MessagesSeen(), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
-}
-
-TEST_F(HeadlessDevice, AWindowAskedForWhereNoDisplayServerIsNamedIsAnError)
-{
-    // Without these SDL is never reached.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    DeviceSettings settings;
-    settings.device = DeviceKind::Window;
-    std::string error;
-    EXPECT_FALSE(nubilo::device::StartDevice(settings, error));
-    EXPECT_EQ(error, "NUBILO_DEVICE=window: no display server (DISPLAY and WAYLAND_DISPLAY are unset)");
 }
 
 TEST(VirtualClock, EveryPassRunsExactlyOneStep)

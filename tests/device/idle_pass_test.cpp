@@ -18,7 +18,6 @@ namespace {
 
 using namespace nubilo::test;
 using nubilo::device::ClockKind;
-using nubilo::device::DeviceKind;
 using nubilo::device::DeviceSettings;
 
 // From here on any system call but exit_group kills the process. clock_gettime is let through
@@ -42,13 +41,12 @@ class IdlePass : public nubilo::test::DeviceTest {};
 TEST_F(IdlePass, MakesNoSystemCall)
 {
     DeviceSettings settings;
-    settings.device = DeviceKind::Headless;
     settings.clock = ClockKind::Real;
     nubilo::device::ScriptParseError parseError;
     ASSERT_TRUE(nubilo::device::ParseInputScript("wait 1000000\n", settings.script, parseError));
     settings.inputScript = "test script";
     std::string error;
-    ASSERT_TRUE(nubilo::device::StartDevice(settings, error)) << error;
+    ASSERT_TRUE(nubilo::device::AttachDevice(settings, error)) << error;
     RegisterTestClass();
     ASSERT_NE(CreateTestWindow(), nullptr);  // holds the single-instance lock and socket
     ASSERT_NE(GXOpenDisplay(nullptr, GX_FULLSCREEN), 0);

@@ -1,6 +1,8 @@
 // The window device where no dialog can come up: its message boxes go to stderr, after one
 // line that says why.
+#include "device/device_lifecycle.h"
 #include "device/sdl/window_device.h"
+#include "device/sdl/window_kind.h"
 #include "platform/counter.h"
 #include "platform/gx.h"
 #include "platform/win_api.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-using nubilo::device::DeviceKind;
 using nubilo::device::DeviceSettings;
 
 // Opens the window device through open(settings) on SDL's offscreen driver, which needs no
@@ -29,7 +30,7 @@ auto OnOffscreenDriver(DeviceSettings& settings, Open open)
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    settings.device = DeviceKind::Window;
+    settings.device = &nubilo::device::kWindowDevice;
     auto opened = open(settings);
     unsetenv("SDL_VIDEODRIVER");
     return opened;
@@ -42,7 +43,7 @@ TEST(WindowDevice, DialogsThatCannotShowGoToStderrAfterOneLineWithSdlsReason)
     DeviceSettings settings;
     std::string error;
     auto device = OnOffscreenDriver(settings, [&](const DeviceSettings& s) {
-        return nubilo::device::OpenWindowDevice(s, std::nullopt, error);
+        return nubilo::device::kWindowDevice.open(s, error);
     });
     ASSERT_NE(device, nullptr) << error;
 
@@ -85,7 +86,7 @@ TEST_F(WindowWait, APassComesAboutOnceAStep)
     settings.zoom = 1;
     std::string error;
     const bool started =
-        OnOffscreenDriver(settings, [&](const DeviceSettings& s) { return nubilo::device::StartDevice(s, error); });
+        OnOffscreenDriver(settings, [&](const DeviceSettings& s) { return nubilo::device::AttachDevice(s, error); });
     ASSERT_TRUE(started) << error;
     nubilo::test::RegisterTestClass();
     ASSERT_NE(nubilo::test::CreateTestWindow(), nullptr);
@@ -119,6 +120,30 @@ TEST_F(WindowWait, APassComesAboutOnceAStep)
         ++passes;
     }
     EXPECT_LE(passes, 40) << "passes for 10 steps";
+}
+
+class WindowStart : public nubilo::test::DeviceTest {};
+
+TEST_F(WindowStart, AWindowAskedForWhereNoDisplayServerIsNamedIsAnError)
+{
+    // Without these SDL is never reached.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    DeviceSettings settings;
+    settings.device = &nubilo::device::kWindowDevice;
+    std::string error;
+    EXPECT_FALSE(nubilo::device::AttachDevice(settings, error));
+    EXPECT_EQ(error, "NUBILO_DEVICE=window: no display server (DISPLAY and WAYLAND_DISPLAY are unset)");
+}
+
+// The default device: a window only where a display server is named, SDL not asked otherwise.
+TEST(WindowKind, PreferredOnlyWhereADisplayServerIsNamed)
+{
+    const auto none = [](const char*) -> const char* { return nullptr; };
+    const auto empty = [](const char*) -> const char* { return ""; };
+    EXPECT_FALSE(nubilo::device::PreferWindowDevice(none));
+    EXPECT_FALSE(nubilo::device::PreferWindowDevice(empty));
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "app/run_on_device.h"
+
+#include "app/frame_target.h"
+#include "app/program_resources.h"
+#include "app/win_main.h"
+#include "device/capture_request.h"
+#include "device/device_lifecycle.h"
+#include "diag/screen_capture.h"
+#include "platform/close_signals.h"
+#include "platform/output_file.h"
+#include "platform/win_api.h"
+
+#include <cstdio>
+
+namespace nubilo::app {
+
+int RunOnDevice(const device::DeviceSettings& settings, bool closeSignals, std::string& error)
+{
+    error.clear();
+    RegisterProgramResources();
+    JoinEffectToDisplay();
+    device::SetCaptureRequestHandler(diag::SaveScreenCapture);
+    if (!device::AttachDevice(settings, error)) {
+        std::fprintf(stderr, "nubilo: %s\n", error.c_str());
+        return 2;
+    }
+    if (closeSignals) platform::InstallCloseSignals();
+    static WCHAR commandLine[] = u"";
+    const int result = WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOW);
+    device::DetachDevice();
+    // The report and the about box came first; a screenshot or capture that was asked for and
+    // not written still makes the run a failure for whoever asked.
+    if (result == 0 && platform::AnyOutputMissing()) return platform::kMissingOutputExitCode;
+    return result;
+}
+
+}  // namespace nubilo::app

@@ -1,0 +1,23 @@
+// Joining a device to the platform and letting it go, around the program's entry point:
+//   LoadDeviceSettings -> AttachDevice -> WinMain -> DetachDevice
+// Every device starts and stops here, in the order platform/device_backend.h states.
+#pragma once
+
+#include "device/device_settings.h"
+
+#include <string>
+
+namespace nubilo::device {
+
+// Sizes the display (for NUBILO_SCREEN=desktop, from the device's desktop), configures it,
+// resets the window system, opens settings.device, installs the clock and makes the device
+// the one behind the platform calls. False with a one-line reason when the device cannot be
+// opened; the defaults are then back. An attached device is detached first.
+bool AttachDevice(const DeviceSettings& settings, std::string& error);
+
+// Writes the screenshot of the last frame that was asked for, then undoes AttachDevice: the
+// window system reset, no device, the device closed, the host's clock and the default display
+// back. Harmless when nothing is attached.
+void DetachDevice();
+
+}  // namespace nubilo::device
