@@ -1,6 +1,7 @@
 // The Debian package as users get it: made with CPack from this build, judged by lintian, its
 // manual page and AppStream metainfo checked, installed, run and purged with dpkg in a scratch
 // root. Each test makes its own package (a second or two), so they can run side by side.
+#include "app/device_table.h"
 #include "device/device_settings.h"
 #include "platform/output_file.h"
 #include "program_run.h"
@@ -122,7 +123,7 @@ TEST(Package, ManualPageListsEverySettingTheKeysTheFilesAndTheExitStatus)
 
     nubilo::device::DeviceSettings settings;
     std::string error;
-    nubilo::device::LoadDeviceSettings(RecordAsked, settings, error, [] { return false; });
+    nubilo::device::LoadDeviceSettings(RecordAsked, nubilo::app::DeviceKinds(), settings, error);
     ASSERT_TRUE(AskedSettings().count("NUBILO_SCREEN") != 0);
     for (const std::string& name : AskedSettings()) EXPECT_TRUE(HasWord(roff, name)) << name;
 
