@@ -24,15 +24,13 @@ add_library(EXPAT::EXPAT ALIAS nubilo_expat)
 # The field filter and the colour mapping vectorise with WebAssembly's 128-bit SIMD.
 add_compile_options(-msimd128)
 
-# A folder's library as in the native build, less the files that need the desktop's libraries
-# (libpng) or are entry points; extra sources join it.
-set(nubilo_web_desktop_only png_encode.cpp main.cpp web_main.cpp)
+# A folder's library, every .cpp in it as in the native build, but for entry points (EXCLUDE);
+# extra sources join it.
 function(nubilo_web_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
-  foreach(skip IN LISTS nubilo_web_desktop_only)
-    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${folder}/${skip})
+  foreach(entry IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${folder}/${entry})
   endforeach()
   add_library(${name} STATIC ${sources} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -60,7 +58,7 @@ nubilo_web_library(nubilo_effect effect DEPS nubilo_config nubilo_diag nubilo_pl
 # Constants and state of the x86-only kernels go unused here.
 target_compile_options(nubilo_effect PRIVATE -Wno-unused-const-variable -Wno-unused-private-field)
 nubilo_web_library(nubilo_app app DEPS nubilo_device_web nubilo_device nubilo_effect nubilo_config nubilo_diag nubilo_platform
-                   SOURCES ${icon_dir}/icon_images.cpp)
+                   SOURCES ${icon_dir}/icon_images.cpp EXCLUDE main.cpp web_main.cpp)
 string(REPLACE "." ", " version_text "${PROJECT_VERSION}")
 target_compile_definitions(nubilo_app PRIVATE NUBILO_HOMEPAGE="${NUBILO_HOMEPAGE}" NUBILO_VERSION="${version_text}")
 

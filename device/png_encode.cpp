@@ -1,11 +1,14 @@
 #include "device/png_encode.h"
 
+#if NUBILO_HAVE_LIBPNG
 #include <png.h>
+#endif
 
 namespace nubilo::device {
 
 bool EncodePng(std::FILE* file, const std::uint8_t* rgb, std::size_t width, std::size_t height, std::string& reason)
 {
+#if NUBILO_HAVE_LIBPNG
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
@@ -15,6 +18,9 @@ bool EncodePng(std::FILE* file, const std::uint8_t* rgb, std::size_t width, std:
     if (!written) reason = image.message;
     png_image_free(&image);
     return written;
+#else
+    return EncodeStoredPng(file, rgb, width, height, reason);
+#endif
 }
 
 }  // namespace nubilo::device

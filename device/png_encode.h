@@ -1,5 +1,5 @@
-// The PNG encoder behind WriteDisplayPng: libpng on the desktop (png_encode.cpp), a small
-// writer of uncompressed PNG in the browser build, which has no libpng (web/png_encode_stored.cpp).
+// The PNG encoder behind WriteDisplayPng: libpng where the build has it (the desktop's), else
+// a small writer of uncompressed PNG (the browser build's, which has no libpng).
 #pragma once
 
 #include <cstddef>
@@ -12,5 +12,9 @@ namespace nubilo::device {
 // Writes width x height pixels of 8-bit RGB, top row first, as a PNG file to file. False with a
 // one-line reason when the encoder or the stream fails.
 bool EncodePng(std::FILE* file, const std::uint8_t* rgb, std::size_t width, std::size_t height, std::string& reason);
+
+// The same without compression, whatever the build has.
+bool EncodeStoredPng(std::FILE* file, const std::uint8_t* rgb, std::size_t width, std::size_t height,
+                     std::string& reason);
 
 }  // namespace nubilo::device

@@ -1,3 +1,4 @@
+#include "device/png_encode.h"
 #include "device/png_writer.h"
 
 #include "tests/support/png_reader.h"
@@ -77,6 +78,28 @@ TEST(PngWriter, FailuresAreOneReasonNotACrash)
     EXPECT_EQ(error, "cannot write " + (dir / "short.png").string() + ": the frame buffer does not hold the display");
     EXPECT_FALSE(WriteDisplayPng(dir.Path().string(), {2, 2, 2, 4, 16, kfDirect565}, frame, 0, error));
     EXPECT_EQ(error, "cannot write " + dir.Path().string() + ": Is a directory");
+}
+
+// The encoder of builds without libpng: libpng reads its pixels back, whatever their size
+// (rows past a stored block's 65535 bytes included).
+TEST(PngWriter, TheUncompressedEncoderGivesTheSamePixels)
+{
+    nubilo::test::ScratchDir dir;
+    for (const auto& [width, height] : {std::pair<std::size_t, std::size_t>{1, 1}, {3, 2}, {30000, 2}}) {
+        std::vector<std::uint8_t> rgb(width * height * 3);
+        for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7 + i / 3);
+        const std::string path = dir / "stored.png";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::string reason;
+        EXPECT_TRUE(nubilo::device::EncodeStoredPng(file, rgb.data(), width, height, reason)) << reason;
+        std::fclose(file);
+        RgbImage image;
+        ASSERT_TRUE(ReadPng(path, image)) << width;
+        EXPECT_EQ(image.width, static_cast<int>(width));
+        EXPECT_EQ(image.height, static_cast<int>(height));
+        EXPECT_TRUE(image.rgb == std::vector<unsigned char>(rgb.begin(), rgb.end())) << width;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The browser build's PNG encoder, where there is no libpng: the pixels in an uncompressed
-// deflate stream (stored blocks), which every PNG reader reads.
+// PNG without zlib: the pixels in an uncompressed deflate stream (stored blocks), which every
+// PNG reader reads. The encoder of builds without libpng (the browser's).
 #include "device/png_encode.h"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ std::vector<std::uint8_t> StoredZlib(const std::vector<std::uint8_t>& raw)
 
 }  // namespace
 
-bool EncodePng(std::FILE* file, const std::uint8_t* rgb, std::size_t width, std::size_t height, std::string& reason)
+bool EncodeStoredPng(std::FILE* file, const std::uint8_t* rgb, std::size_t width, std::size_t height, std::string& reason)
 {
     // Each row: filter type 0, then the pixels.
     const std::size_t rowBytes = width * 3;
