@@ -24,11 +24,12 @@ add_library(EXPAT::EXPAT ALIAS nubilo_expat)
 # The field filter and the colour mapping vectorise with WebAssembly's 128-bit SIMD.
 add_compile_options(-msimd128)
 
-# A folder's library, every .cpp in it as in the native build, but for entry points (EXCLUDE);
-# extra sources join it.
+# A folder's library, its sources chosen as in the native build (nubilo_host_sources), but for
+# entry points (EXCLUDE); extra sources join it.
+include(${PROJECT_SOURCE_DIR}/cmake/NubiloLibrary.cmake)
 function(nubilo_web_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  nubilo_host_sources(sources ${PROJECT_SOURCE_DIR}/${folder})
   foreach(entry IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${folder}/${entry})
   endforeach()
