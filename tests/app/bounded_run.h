@@ -16,6 +16,7 @@ struct BoundedResult {
     int exitCode = -1;      // -1: did not exit normally
     int signal = 0;         // the signal that ended it, if one did
     long peakKiB = 0;       // the largest resident size it reached
+    double cpuSeconds = 0;  // processor time it used, user and system
 };
 
 inline constexpr std::chrono::seconds kRunBound{60};

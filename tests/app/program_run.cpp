@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +85,14 @@ pid_t StartProgram(const ProgramOptions& options, const std::filesystem::path& o
                 _exit(125);
             }
         }
+        for (const auto& [resource, limit] : options.limits) {
+            const rlimit both{limit, limit};
+            if (setrlimit(resource, &both) != 0) {
+                dprintf(2, "program_run: cannot set limit %d: %s\n", resource, std::strerror(errno));
+                _exit(124);
+            }
+        }
+        umask(options.umask);
         if (chdir(dir.c_str()) != 0) {
             dprintf(2, "program_run: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));
             _exit(126);
@@ -94,6 +103,21 @@ pid_t StartProgram(const ProgramOptions& options, const std::filesystem::path& o
         _exit(127);
     }
     return pid;
+}
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+bool RunAsNobody(const std::string& command)
+{
+    const std::string line = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
+                             " --clear-groups -- sh -c " + ShellQuoted(command);
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int WaitProgram(pid_t pid)

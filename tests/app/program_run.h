@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace nubilo::test {
 
@@ -21,9 +24,18 @@ struct ProgramOptions {
     std::map<std::string, std::string> environment;     // NUBILO_* settings of the run; they replace inherited ones
     std::filesystem::path executable = NUBILO_EXECUTABLE;  // may be a copy or a link
     bool unprivileged = false;  // when started by root: run as the user nobody, whom permissions bind
+    std::vector<std::pair<int, rlim_t>> limits = {};  // setrlimit resources and their soft and hard limits
+    mode_t umask = 022;                          // the run's file-creation mask
 };
 
 inline constexpr unsigned kNobody = 65534;
+
+// Runs a shell command as the user nobody (setpriv, no supplementary groups), as another local
+// user would; true when it succeeded.
+bool RunAsNobody(const std::string& command);
+
+// Single-quoted for the shell.
+std::string ShellQuoted(const std::string& text);
 
 // Runs to the end. The device is headless unless the options say otherwise; the caller's
 // display and NUBILO_* variables are not passed on.
