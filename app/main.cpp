@@ -1,4 +1,6 @@
-// The program on the desktop: device settings from the environment, then the shared run.
+// The program on the desktop: its command line, device settings from the environment, then the
+// shared run.
+#include "app/command_line.h"
 #include "app/device_table.h"
 #include "app/run_on_device.h"
 #include "device/device_settings.h"
@@ -8,14 +10,31 @@
 #include <cstdlib>
 #include <string>
 
-int main()
+int main(int argc, char** argv)
 {
     // Taken before anything else, so the version and the configuration are the running
     // program's own even if its file is replaced or deleted while it runs.
     (void)nubilo::platform::ModulePathBytes();
-    nubilo::device::DeviceSettings settings;
+    using nubilo::app::CommandLine;
+    const CommandLine line = nubilo::app::ReadCommandLine(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fwrite(nubilo::app::HelpText().data(), 1, nubilo::app::HelpText().size(), stdout);
+        return 0;
+    case CommandLine::Action::Version: std::fputs(nubilo::app::VersionText().c_str(), stdout); return 0;
+    case CommandLine::Action::Bad: std::fprintf(stderr, "nubilo: %s\n", line.error.c_str()); return 2;
+    case CommandLine::Action::Run: break;
+    }
     std::string error;
     const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
+    if (line.stateDirectory) {
+        const std::string folder = nubilo::app::StateDirectory(environment, error);
+        if (folder.empty() || !nubilo::app::EnterDirectory(folder, error)) {
+            std::fprintf(stderr, "nubilo: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    nubilo::device::DeviceSettings settings;
     if (!nubilo::device::LoadDeviceSettings(environment, nubilo::app::DeviceKinds(), settings, error)) {
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;

@@ -67,6 +67,9 @@ pid_t StartProgram(const ProgramOptions& options, const std::filesystem::path& o
     const std::string exe = options.executable.string();
     const std::string dir = options.workingDir.string();
     const std::string out = outputFile.string();
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const auto& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -97,8 +100,7 @@ pid_t StartProgram(const ProgramOptions& options, const std::filesystem::path& o
             dprintf(2, "program_run: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));
             _exit(126);
         }
-        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-        execve(exe.c_str(), argv, envp.data());
+        execve(exe.c_str(), argv.data(), envp.data());
         dprintf(2, "program_run: cannot start %s: %s\n", exe.c_str(), std::strerror(errno));
         _exit(127);
     }

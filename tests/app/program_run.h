@@ -26,6 +26,7 @@ struct ProgramOptions {
     bool unprivileged = false;  // when started by root: run as the user nobody, whom permissions bind
     std::vector<std::pair<int, rlim_t>> limits = {};  // setrlimit resources and their soft and hard limits
     mode_t umask = 022;                          // the run's file-creation mask
+    std::vector<std::string> arguments{};  // the command line after the program's name
 };
 
 inline constexpr unsigned kNobody = 65534;

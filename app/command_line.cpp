@@ -1,0 +1,122 @@
+#include "app/command_line.h"
+
+#include "app/build_settings.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace nubilo::app {
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: nubilo [--state-dir]\n"
+    "       nubilo --help | --version\n"
+    "A heat-field toy: particles fall, heat spreads and fades; the pen (left mouse button)\n"
+    "adds heat and pulls the particles. The boxed X in the top-right corner ends the run.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this text and exit\n"
+    "  --version      print the version and exit\n"
+    "  --state-dir    write the run's files in $XDG_STATE_HOME/nubilo (by default\n"
+    "                 ~/.local/state/nubilo), made private; the desktop menu starts nubilo so.\n"
+    "                 Without it they go to the current folder.\n"
+    "\n"
+    "Settings, from the environment (a bad value stops the start with exit status 2):\n"
+    "  NUBILO_DEVICE=headless|window   default: window where DISPLAY or WAYLAND_DISPLAY\n"
+    "                                  reaches a display server, else headless\n"
+    "  NUBILO_SCREEN=WxH|desktop|desktop/N   the display's size, default 240x320\n"
+    "  NUBILO_PIXEL_FORMAT=rgb565|rgb555|rgb888|palette8[,pitch=N][,landscape]\n"
+    "                                  only rgb565 is driven; default rgb565\n"
+    "  NUBILO_ZOOM=N                   the window's zoom, 1 to 16; default the largest\n"
+    "                                  that fits the screen's work area\n"
+    "  NUBILO_FULLSCREEN=0|1           start the window in full screen\n"
+    "  NUBILO_CLOCK=virtual|real       default virtual headless, real in a window\n"
+    "  NUBILO_INPUT=FILE               an input script; headless default: a built-in demo.\n"
+    "                                  A scripted run answers its own message boxes.\n"
+    "  NUBILO_RECORD=FILE              record the window's input as a script\n"
+    "  NUBILO_SCREENSHOT=FILE.png      write the last frame as a PNG at the end\n"
+    "\n"
+    "Keys, in a window:\n"
+    "  left mouse button   the pen\n"
+    "  Ctrl+Q              close; the run report and the about box follow\n"
+    "  F11, Alt+Enter      switch between the window and full screen\n"
+    "  Escape              leave full screen (in a window it is the program's key)\n"
+    "  F12                 save a screen capture, Nubilo_NNNN.tga\n"
+    "SIGTERM, SIGINT and SIGHUP end the run as Ctrl+Q does; the about box does not wait.\n"
+    "\n"
+    "Files: Nubilo_Config.txt is read from the program's folder; RunInfo.txt (the run\n"
+    "report) and the captures are written in the current folder, or the --state-dir one.\n"
+    "\n"
+    "Exit status: 0 the run ended (or another instance came to the front); 2 a bad option,\n"
+    "setting or input script, or no window could open; 3 an output asked for was not written.\n";
+
+}  // namespace
+
+std::string_view HelpText() { return kHelp; }
+
+std::string VersionText()
+{
+    // The version record writes "1, 0, 0, 2"; a terminal reads 1.0.0.2.
+    std::string version;
+    for (const char16_t* c = kProgramVersion; *c != 0; ++c)
+        if (*c != u' ') version.push_back(*c == u',' ? '.' : static_cast<char>(*c));
+    return "nubilo " + version + "\n";
+}
+
+CommandLine ReadCommandLine(int argc, const char* const* argv)
+{
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        if (argument == "--version") {
+            line.action = CommandLine::Action::Version;
+            return line;
+        }
+        if (argument == "--state-dir") {
+            line.stateDirectory = true;
+            continue;
+        }
+        line.action = CommandLine::Action::Bad;
+        line.error = std::string(argument.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") +
+                     std::string(argument) + "' (nubilo --help lists the options)";
+        return line;
+    }
+    return line;
+}
+
+std::string StateDirectory(EnvLookup lookup, std::string& error)
+{
+    const char* state = lookup("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') return std::string(state) + "/nubilo";
+    const char* home = lookup("HOME");
+    if (home != nullptr && home[0] != 0) return std::string(home) + "/.local/state/nubilo";
+    error = "--state-dir: neither XDG_STATE_HOME nor HOME says where the state folder is";
+    return "";
+}
+
+bool EnterDirectory(const std::string& path, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code code;
+    fs::path made;
+    for (const fs::path& part : fs::path(path)) {
+        made /= part;
+        if (fs::is_directory(made, code)) continue;
+        if (!fs::create_directory(made, code) && code) break;
+        fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, code);
+        if (code) break;
+    }
+    if (!code) fs::current_path(path, code);
+    if (code) {
+        error = "--state-dir: cannot use " + path + ": " + code.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace nubilo::app

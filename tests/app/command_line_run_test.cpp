@@ -1,0 +1,101 @@
+// The command line: --help and --version print and end, a wrong argument is one line naming it
+// and exit status 2; none of them opens a device or writes a file. --state-dir moves the run's
+// files into a private state folder.
+#include "program_run.h"
+#include "tests/support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nubilo::test::CountLinesWith;
+using nubilo::test::RunProgram;
+using nubilo::test::ScratchDir;
+
+struct ArgumentCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> says;  // each on a line of the output
+    int lines;                      // lines of output; 0: any number
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.label; }
+
+class CommandLine : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(CommandLine, PrintsOrRefusesAndStartsNothing)
+{
+    ScratchDir dir;
+    nubilo::test::ProgramOptions options{dir.Path(), {}, {{"NUBILO_DEVICE", "window"}}};
+    options.arguments = GetParam().arguments;
+    const auto result = RunProgram(options);
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.output;
+    for (const std::string& text : GetParam().says) EXPECT_EQ(CountLinesWith(result.output, text), 1) << text << "\n" << result.output;
+    if (GetParam().lines > 0) {
+        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), GetParam().lines) << result.output;
+    }
+    // No device: a window with no display server would have been an error naming it.
+    EXPECT_EQ(CountLinesWith(result.output, "NUBILO_DEVICE=window"), 0) << result.output;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "a file was written";
+}
+
+const std::vector<std::string> kHelpSays{"Usage: nubilo", "print the version", "NUBILO_SCREEN=", "NUBILO_INPUT=",
+                                         "F11, Alt+Enter", "F12", "Exit status:"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    ::testing::Values(ArgumentCase{"help", {"--help"}, 0, kHelpSays, 0},
+                      ArgumentCase{"short_help", {"-h"}, 0, kHelpSays, 0},
+                      ArgumentCase{"help_after_state_dir", {"--state-dir", "--help"}, 0, kHelpSays, 0},
+                      ArgumentCase{"version", {"--version"}, 0, {"nubilo 1.0.0.2"}, 1},
+                      ArgumentCase{"unknown_option", {"--frobnicate"}, 2, {"unknown option '--frobnicate'"}, 1},
+                      ArgumentCase{"unknown_after_help", {"-x", "--help"}, 2, {"unknown option '-x'"}, 1},
+                      ArgumentCase{"argument", {"file.txt"}, 2, {"unexpected argument 'file.txt'"}, 1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A menu start: the files go to $XDG_STATE_HOME/nubilo, made private; the current folder gets none.
+TEST(CommandLine, StateDirHoldsTheRunsFiles)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "cwd");
+    nubilo::test::ProgramOptions options{dir / "cwd", dir.Path(), {{"XDG_STATE_HOME", (dir / "state").string()}}};
+    options.arguments = {"--state-dir"};
+    const auto result = RunProgram(options);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "state/nubilo/RunInfo.txt")) << result.output;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "cwd"));
+    for (const char* made : {"state", "state/nubilo"})
+        EXPECT_EQ(std::filesystem::status(dir / made).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all)
+            << made;
+
+    // Without XDG_STATE_HOME (or with a relative one), under HOME.
+    options.environment = {{"XDG_STATE_HOME", "relative"}, {"HOME", (dir / "home").string()}};
+    std::filesystem::create_directory(dir / "home");
+    const auto again = RunProgram(options);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "home/.local/state/nubilo/RunInfo.txt")) << again.output;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "cwd"));
+}
+
+TEST(CommandLine, StateDirThatCannotBeMadeIsOneLine)
+{
+    ScratchDir dir;
+    dir.Write("state", "a file where the folder would go");
+    nubilo::test::ProgramOptions options{dir.Path(), {}, {{"XDG_STATE_HOME", (dir / "state").string()}}};
+    options.arguments = {"--state-dir"};
+    const auto result = RunProgram(options);
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_EQ(CountLinesWith(result.output, "--state-dir: cannot use"), 1) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    EXPECT_FALSE(dir.Exists("RunInfo.txt"));
+}
+
+}  // namespace
