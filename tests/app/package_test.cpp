@@ -262,7 +262,7 @@ TEST(Package, InstallsAsAGameAndPurgesCleanlyInAScratchRoot)
         EXPECT_EQ(icon.width, size);
         EXPECT_EQ(icon.height, size);
     }
-    EXPECT_NE(ReadFile(usr / "share/applications/nubilo.desktop").find("\nExec=/usr/games/nubilo\n"), std::string::npos);
+    EXPECT_NE(ReadFile(usr / "share/applications/nubilo.desktop").find("\nExec=/usr/games/nubilo --state-dir\n"), std::string::npos);
     ASSERT_EQ(Shell("dpkg-query --admindir=" + Quote(root / "var/lib/dpkg") + " -W -f='${Conffiles}' nubilo >" +
                     Quote(dir / "conffiles.txt")),
               0);
