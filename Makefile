@@ -1,7 +1,7 @@
 # The two everyday commands; everything else is CMake presets (see README).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps build bench package clean web serve
+.PHONY: run test deps build bench package clean web serve windows windows-package
 
 deps:
 	@scripts/install-deps
@@ -15,6 +15,7 @@ run: build
 
 test: build
 	@JOBS=$(JOBS) scripts/build-web --if-ready
+	@JOBS=$(JOBS) scripts/build-windows --if-ready
 	ctest --preset default -j $(JOBS)
 
 # A Debian package of the program in build/default (CPack).
@@ -31,6 +32,13 @@ web:
 
 serve: web
 	node scripts/web-server.mjs build/web $(PORT)
+
+# The Windows program, cross-built with mingw-w64: build/windows/nubilo.exe, and its zip.
+windows:
+	@JOBS=$(JOBS) scripts/build-windows
+
+windows-package:
+	@JOBS=$(JOBS) scripts/build-windows --package
 
 clean:
 	rm -rf build

@@ -52,9 +52,9 @@ function(nubilo_windows_program target icon_dir)
     COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/gcc-mingw-w64-base/copyright ${zip_dir}/licences/gcc-runtime.txt
     # Windows text: CR LF line ends in the files people open in Notepad.
     COMMAND sed -i "s/\\r\\?$/\\r/" ${zip_dir}/README.txt ${zip_dir}/Nubilo_Config.txt
-    COMMAND sh -c "for f in licences/*.txt; do sed -i 's/\\r\\?$/\\r/' \"$f\"; done"
+    COMMAND sh -c "for f in '${zip_dir}'/licences/*.txt; do sed -i 's/\\r\\?$/\\r/' \"$f\"; done"
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_CURRENT_BINARY_DIR}/zip ${NUBILO_ZIP} -q -r -X ${zip_file} nubilo-${PROJECT_VERSION}-windows
-    WORKING_DIRECTORY ${zip_dir}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DEPENDS ${target}
     COMMENT "Zipping ${zip_file}"
     VERBATIM)

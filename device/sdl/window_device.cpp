@@ -57,7 +57,8 @@ void CloseVideo()
     SDL_Quit();
 }
 
-// Opens SDL's video on the display server the environment names: X11 first, then Wayland.
+// Opens SDL's video on the display server the environment names: X11 first, then Wayland (on
+// Windows, its own desktop).
 // Left to itself SDL would probe every driver (with noise on stderr) and end on one that shows
 // nothing (offscreen); SDL_VIDEODRIVER, when set, still decides.
 bool OpenVideo(std::string& error)
@@ -66,12 +67,16 @@ bool OpenVideo(std::string& error)
     if (Named("SDL_VIDEODRIVER")) {
         opened = InitVideo(nullptr, nullptr, error);
     } else {
+#ifdef _WIN32
+        opened = InitVideo("windows", nullptr, error);  // the desktop is always there
+#else
         if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) {
             error = "no display server (DISPLAY and WAYLAND_DISPLAY are unset)";
             return false;
         }
         if (Named("DISPLAY")) opened = InitVideo("x11", "DISPLAY", error);
         if (!opened && Named("WAYLAND_DISPLAY")) opened = InitVideo("wayland", "WAYLAND_DISPLAY", error);
+#endif
     }
     if (!opened) return false;
     const char* driver = SDL_GetCurrentVideoDriver();

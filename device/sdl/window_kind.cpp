@@ -31,7 +31,12 @@ std::unique_ptr<platform::DeviceBackend> Open(const DeviceSettings& settings, st
 
 bool PreferWindowDevice(EnvLookup lookup)
 {
+#ifdef _WIN32
+    (void)lookup;  // a desktop is always there; whether SDL opens it still decides
+    return CanOpenWindowDevice();
+#else
     return (Named(lookup, "DISPLAY") || Named(lookup, "WAYLAND_DISPLAY")) && CanOpenWindowDevice();
+#endif
 }
 
 const DeviceKind kWindowDevice{"window", &PreferWindowDevice, &Open, ClockKind::Real, &DesktopSize, true};

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs the Windows program under Wine, in a Wine prefix of its own that is removed afterwards,
+# within a time bound; whatever it started is ended by process id, and the prefix's wineserver
+# with it. NUBILO_* settings come from the caller's environment.
+#   wine_run.sh headless EXE RUN_DIR       one run in RUN_DIR; its output in RUN_DIR/output.txt
+#   wine_run.sh window EXE RUN_DIR         the same in a window on a virtual X server: waits for
+#                                          the window, notes that it showed (RUN_DIR/window.txt)
+#                                          and answers the about box
+#   wine_run.sh second EXE RUN_DIR DIR2 DIR3
+#                                          starts a first run in RUN_DIR, and once its script has
+#                                          written RUN_DIR/started.png a second one in DIR2; then
+#                                          ends the first as a crash would (SIGKILL) and starts a
+#                                          third in DIR3
+# The exit status of each run goes to its folder's exit.txt. Exits 77 when Wine is not installed.
+set -euo pipefail
+mode=$1
+exe=$2
+run=$3
+second=${4:-}
+third=${5:-}
+command -v wine >/dev/null || exit 77
+here="$(cd "$(dirname "$0")" && pwd)"
+if [ "$mode" = window ]; then
+  . "$here/../app/x11_helpers.sh"
+  require_x_tools wine_run
+  # The same script again, on a virtual X server of its own.
+  exec timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" window-on-display "$exe" "$run"
+fi
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/nubilo-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export XDG_RUNTIME_DIR="$WINEPREFIX"
+pids=()
+finish() {
+  local pid
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap finish EXIT
+# The prefix is made once, before any timed run (Wine's first start sets it up).
+timeout 120 wineboot -i >/dev/null 2>&1 || true
+
+# wine_start DIR: starts the program in DIR in the background; its pid in $started.
+wine_start() {
+  (cd "$1" && exec wine "$exe" >"$1/output.txt" 2>&1) &
+  started=$!
+  pids+=("$started")
+}
+# wine_wait PID DIR SECONDS: waits for the run within the bound, then records its status.
+wine_wait() {
+  local pid=$1 dir=$2 bound=$3 i status
+  for i in $(seq 1 $((bound * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "wine_run: the run in $dir did not end within ${bound}s" >>"$dir/output.txt"
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  status=0
+  wait "$pid" || status=$?
+  echo "$status" >"$dir/exit.txt"
+}
+
+case "$mode" in
+  headless)
+    export NUBILO_DEVICE=headless
+    wine_start "$run"
+    wine_wait "$started" "$run" 90 ;;
+  second)
+    export NUBILO_DEVICE=headless
+    wine_start "$run"
+    first=$started
+    for i in $(seq 1 600); do [ -f "$run/started.png" ] && break; kill -0 "$first" || break; sleep 0.1; done
+    wine_start "$second"
+    wine_wait "$started" "$second" 60
+    kill -KILL "$first" 2>/dev/null || true
+    wine_wait "$first" "$run" 10
+    wine_start "$third"
+    wine_wait "$started" "$third" 60 ;;
+  window-on-display)
+    . "$here/../app/x11_helpers.sh"
+    export NUBILO_DEVICE=window
+    wine_start "$run"
+    pid=$started
+    win=$(timeout 60 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1 || true)
+    [ -z "$win" ] || xwininfo -id "$win" | sed -n "s/^ *Map State: *//p" >"$run/window.txt"
+    status=0
+    dismiss_about_box wine_run "$pid" "$run/output.txt" || status=$?
+    echo "$status" >"$run/exit.txt" ;;
+  *) echo "wine_run: unknown mode $mode" >&2; exit 2 ;;
+esac

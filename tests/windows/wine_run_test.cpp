@@ -1,0 +1,233 @@
+// The Windows program under Wine: the same script gives the native program's frame and report,
+// its configuration is found beside the .exe whatever the folders are called, its resources are
+// real Windows resources, a window run ends by itself, and a second start finds the first.
+#include "tests/app/program_run.h"
+#include "tests/support/file_text.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nubilo::test::ReadFile;
+using nubilo::test::ScratchDir;
+using nubilo::test::WriteFile;
+
+constexpr const char* kWindowsExe = NUBILO_WINDOWS_EXE;
+
+// Pen strokes, keys and activation changes, a screenshot and a capture mid-run, then a close.
+constexpr const char* kScript =
+    "wait 20\ndown 60 80\nmove 90 120\nmove 140 200\nwait 15\nkey ctrl+a\nactivate 0\nwait 3\nactivate 1\n"
+    "move 200 250\nwait 10\nup 200 250\nwait 25\nscreenshot shot.png\ncapture shot.tga\nwait 5\nclose\n";
+
+// A red exit button: the default is blue.
+constexpr const char* kRedButton = "<nubilo><exit_button r=\"1.0\" g=\"0.0\" b=\"0.0\"/></nubilo>\n";
+
+// Runs tests/windows/wine_run.sh with NUBILO_* assignments; its exit status (77: no Wine).
+int WineRun(const std::string& mode, const fs::path& exe, const fs::path& run, const std::string& settings,
+            const std::string& more = {})
+{
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + settings + " bash '" NUBILO_WINDOWS_TEST_DIR
+                                "/wine_run.sh' " + mode + " '" + exe.string() + "' '" + run.string() + "'" +
+                                (more.empty() ? "" : " '" + more + "'");
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#define REQUIRE_WINE(status)                                                                 \
+    do {                                                                                     \
+        if ((status) == 77) GTEST_SKIP() << "Wine is not installed (scripts/install-deps windows)"; \
+        ASSERT_EQ((status), 0);                                                              \
+        ASSERT_TRUE(fs::exists(kWindowsExe)) << kWindowsExe << ": run make windows";         \
+    } while (false)
+
+// A copy of the .exe in folder, so a configuration can sit beside it.
+fs::path InstallWindowsExe(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const fs::path exe = folder / "nubilo.exe";
+    fs::copy_file(kWindowsExe, exe, fs::copy_options::overwrite_existing);
+    return exe;
+}
+
+std::string ExitOf(const fs::path& dir) { return ReadFile(dir / "exit.txt"); }
+
+void ExpectSamePixels(const fs::path& a, const fs::path& b)
+{
+    nubilo::test::RgbImage ia;
+    nubilo::test::RgbImage ib;
+    ASSERT_TRUE(nubilo::test::ReadPng(a.string(), ia)) << a;
+    ASSERT_TRUE(nubilo::test::ReadPng(b.string(), ib)) << b;
+    EXPECT_EQ(ia.width, ib.width);
+    EXPECT_EQ(ia.height, ib.height);
+    EXPECT_TRUE(ia.rgb == ib.rgb) << a << " and " << b << " differ";
+}
+
+// The native program's run of the same script, headless on the virtual clock.
+void RunNative(const fs::path& dir, const std::string& script)
+{
+    WriteFile(dir / "input.txt", script);
+    const auto result = nubilo::test::RunProgram({dir, dir, {{"NUBILO_INPUT", "input.txt"}}});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(WineRun, SameScriptGivesTheNativeFrameAndReport)
+{
+    ScratchDir native;
+    ScratchDir wine;
+    ASSERT_NO_FATAL_FAILURE(RunNative(native.Path(), kScript));
+    WriteFile(wine / "input.txt", kScript);
+    REQUIRE_WINE(WineRun("headless", kWindowsExe, wine.Path(), "NUBILO_INPUT=input.txt"));
+    ASSERT_EQ(ExitOf(wine.Path()), "0\n") << wine.Read("output.txt");
+
+    ExpectSamePixels(native / "shot.png", wine / "shot.png");
+    EXPECT_EQ(native.Read("shot.tga"), wine.Read("shot.tga"));
+    const std::string report = wine.Read("RunInfo.txt");
+    EXPECT_EQ(report, native.Read("RunInfo.txt"));
+    // 8-bit text in 13 lines, each line end CR LF (the last line has none).
+    int lineEnds = 0;
+    for (std::size_t i = 0; i < report.size(); ++i)
+        if (report[i] == '\n') {
+            EXPECT_TRUE(i > 0 && report[i - 1] == '\r') << "a bare LF at byte " << i;
+            ++lineEnds;
+        }
+    EXPECT_EQ(lineEnds, 12) << report;
+    EXPECT_NE(wine.Read("output.txt").find("[Nubilo ver 1, 0, 0, 2]"), std::string::npos) << wine.Read("output.txt");
+}
+
+// The folder of the .exe and the folder it is started from, by their names.
+struct Folders {
+    const char* exeFolder;
+    const char* runFolder;
+};
+
+class WineFolders : public testing::TestWithParam<Folders> {};
+
+std::string FolderCaseName(const testing::TestParamInfo<Folders>& info)
+{
+    static const char* const kNames[] = {"Ascii", "NonAscii", "SpacesAndNesting"};
+    return kNames[info.index];
+}
+
+TEST_P(WineFolders, FindTheConfigurationBesideTheExeAndWriteTheReportWhereStarted)
+{
+    ScratchDir dir;
+    const fs::path exe = InstallWindowsExe(dir / GetParam().exeFolder);
+    WriteFile(exe.parent_path() / "Nubilo_Config.txt", kRedButton);
+    const fs::path run = dir / GetParam().runFolder;
+    fs::create_directories(run);
+    WriteFile(run / "input.txt", "wait 5\nscreenshot shot.png\nclose\n");
+    REQUIRE_WINE(WineRun("headless", exe, run, "NUBILO_INPUT=input.txt"));
+    ASSERT_EQ(ExitOf(run), "0\n") << ReadFile(run / "output.txt");
+
+    EXPECT_EQ(ReadFile(run / "output.txt").find("File not found"), std::string::npos) << ReadFile(run / "output.txt");
+    nubilo::test::RgbImage shot;
+    ASSERT_TRUE(nubilo::test::ReadPng((run / "shot.png").string(), shot));
+    const auto button = nubilo::test::ButtonColour(shot);
+    EXPECT_EQ(button.r, 255);
+    EXPECT_EQ(button.g, 0);
+    EXPECT_EQ(button.b, 0);
+    EXPECT_NE(ReadFile(run / "RunInfo.txt").find("Num Frames : "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WineFolders,
+                         testing::Values(Folders{"bin", "run"}, Folders{"Ünïcødé 日本", "Ωmega run"},
+                                         Folders{"a b/c,d", "x y"}),
+                         FolderCaseName);
+
+TEST(WineRun, AScriptedWindowRunShowsItsFramesAndEndsByItself)
+{
+    ScratchDir native;
+    ScratchDir wine;
+    ASSERT_NO_FATAL_FAILURE(RunNative(native.Path(), kScript));
+    WriteFile(wine / "input.txt", kScript);
+    const int status = WineRun("window", kWindowsExe, wine.Path(), "NUBILO_INPUT=input.txt NUBILO_CLOCK=virtual");
+    if (status == 77) GTEST_SKIP() << "no virtual X server or no Wine";
+    ASSERT_EQ(status, 0) << wine.Read("output.txt");
+    EXPECT_EQ(wine.Read("window.txt"), "IsViewable\n") << wine.Read("output.txt");
+    EXPECT_EQ(ExitOf(wine.Path()), "0\n") << wine.Read("output.txt");
+    // On the virtual clock the window shows the frames the headless run draws.
+    ExpectSamePixels(native / "shot.png", wine / "shot.png");
+    EXPECT_EQ(wine.Read("RunInfo.txt"), native.Read("RunInfo.txt"));
+}
+
+TEST(WineRun, ASecondStartFindsTheFirstAndACrashedOneBlocksNothing)
+{
+    ScratchDir first;
+    ScratchDir second;
+    ScratchDir third;
+    // The first runs until it is killed; the others would end after three steps.
+    WriteFile(first / "input.txt", "wait 3\nscreenshot started.png\nwait 1000000\nclose\n");
+    WriteFile(second / "input.txt", "wait 3\nclose\n");
+    WriteFile(third / "input.txt", "wait 3\nclose\n");
+    REQUIRE_WINE(WineRun("second", kWindowsExe, first.Path(), "NUBILO_INPUT=input.txt NUBILO_CLOCK=real",
+                         second.Path().string() + "' '" + third.Path().string()));
+    ASSERT_TRUE(first.Exists("started.png")) << first.Read("output.txt");
+    EXPECT_EQ(ExitOf(second.Path()), "0\n") << second.Read("output.txt");
+    EXPECT_FALSE(second.Exists("RunInfo.txt")) << second.Read("output.txt");
+    EXPECT_EQ(second.Read("output.txt").find("[Nubilo ver"), std::string::npos) << second.Read("output.txt");
+    EXPECT_EQ(ExitOf(third.Path()), "0\n") << third.Read("output.txt");
+    EXPECT_TRUE(third.Exists("RunInfo.txt")) << third.Read("output.txt");
+}
+
+// What a Windows user gets: the zip, unpacked anywhere, runs with nothing else.
+TEST(WindowsZip, RunsFromItsUnpackedFolderAlone)
+{
+    ASSERT_TRUE(fs::exists(NUBILO_WINDOWS_ZIP)) << NUBILO_WINDOWS_ZIP << ": run make windows-package";
+    ScratchDir dir;
+    const fs::path unpacked = dir / "Downloads ünï";
+    fs::create_directories(unpacked);
+    ASSERT_EQ(std::system(("unzip -q '" NUBILO_WINDOWS_ZIP "' -d '" + unpacked.string() + "'").c_str()), 0);
+    const fs::path folder = unpacked / "nubilo-" NUBILO_VERSION "-windows";
+    for (const char* name : {"nubilo.exe", "Nubilo_Config.txt", "README.txt", "licences/SDL2.txt", "licences/Expat.txt"})
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_NE(ReadFile(folder / "README.txt").find("\r\n"), std::string::npos) << "README.txt has Windows line ends";
+
+    WriteFile(folder / "input.txt", "wait 5\nclose\n");
+    REQUIRE_WINE(WineRun("headless", folder / "nubilo.exe", folder, "NUBILO_INPUT=input.txt"));
+    EXPECT_EQ(ExitOf(folder), "0\n") << ReadFile(folder / "output.txt");
+    // The example configuration is found and read without a fault.
+    const std::string output = ReadFile(folder / "output.txt");
+    EXPECT_EQ(output.find("File not found"), std::string::npos) << output;
+    EXPECT_EQ(output.find(" in xml file "), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(folder / "RunInfo.txt"));
+}
+
+// The icon group and the version record as Explorer reads them, without Wine.
+TEST(WindowsResources, IconGroup101AndVersion1002)
+{
+    ASSERT_TRUE(fs::exists(kWindowsExe)) << kWindowsExe << ": run make windows";
+    ScratchDir dir;
+    const std::string exe = kWindowsExe;
+    ASSERT_EQ(std::system(("wrestool -l '" + exe + "' > '" + (dir / "list.txt").string() + "'").c_str()), 0);
+    EXPECT_NE(dir.Read("list.txt").find("--type=14 --name=101 "), std::string::npos) << dir.Read("list.txt");
+
+    ASSERT_EQ(std::system(("wrestool -x --type=14 --name=101 '" + exe + "' > '" + (dir / "group.ico").string() +
+                           "' && icotool -l '" + (dir / "group.ico").string() + "' > '" +
+                           (dir / "images.txt").string() + "'")
+                              .c_str()),
+              0);
+    const std::string images = dir.Read("images.txt");
+    EXPECT_NE(images.find("--width=32 --height=32"), std::string::npos) << images;
+    EXPECT_NE(images.find("--width=16 --height=16"), std::string::npos) << images;
+
+    ASSERT_EQ(std::system(("wrestool -x --raw --type=16 '" + exe + "' > '" + (dir / "version.bin").string() + "'").c_str()), 0);
+    const std::string version = dir.Read("version.bin");
+    // The fixed record: its signature, then file and product version 1.0.0.2 as two 32-bit halves.
+    const std::string fixed(
+        "\xbd\x04\xef\xfe\x00\x00\x01\x00"
+        "\x00\x00\x01\x00\x02\x00\x00\x00\x00\x00\x01\x00\x02\x00\x00\x00",
+        24);
+    EXPECT_NE(version.find(fixed), std::string::npos);
+    const std::u16string text = u"1, 0, 0, 2";
+    EXPECT_NE(version.find(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)), std::string::npos);
+}
+
+}  // namespace
