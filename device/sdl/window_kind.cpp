@@ -29,14 +29,17 @@ std::unique_ptr<platform::DeviceBackend> Open(const DeviceSettings& settings, st
 
 }  // namespace
 
+// Windows always has its desktop; elsewhere the environment names the display server. Whether
+// SDL opens it still decides.
+#ifdef _WIN32
+constexpr bool kDesktopAlwaysThere = true;
+#else
+constexpr bool kDesktopAlwaysThere = false;
+#endif
+
 bool PreferWindowDevice(EnvLookup lookup)
 {
-#ifdef _WIN32
-    (void)lookup;  // a desktop is always there; whether SDL opens it still decides
-    return CanOpenWindowDevice();
-#else
-    return (Named(lookup, "DISPLAY") || Named(lookup, "WAYLAND_DISPLAY")) && CanOpenWindowDevice();
-#endif
+    return (kDesktopAlwaysThere || Named(lookup, "DISPLAY") || Named(lookup, "WAYLAND_DISPLAY")) && CanOpenWindowDevice();
 }
 
 const DeviceKind kWindowDevice{"window", &PreferWindowDevice, &Open, ClockKind::Real, &DesktopSize, true};
