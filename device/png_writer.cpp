@@ -21,13 +21,12 @@ using platform::FrameBufferOrigin;
 namespace {
 
 // One pixel as 8-bit RGB, by the display's format. Only RGB565 is ever drawn; the others are
-// read plainly so a picture of an undriven display still comes out.
+// read plainly so a picture of an undriven display (all zeros: black) still comes out.
 void ReadPixel(const GXDisplayProperties& props, const std::uint8_t* p, std::uint8_t* rgb)
 {
     if (props.cBPP == 16) {
         const std::uint16_t v = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-        const bool is555 = (props.ffFormat & kfDirect565) == 0 && (props.ffFormat & kfDirect555) != 0;
-        const platform::Rgb888 c = is555 ? platform::WidenRgb555(v) : platform::WidenRgb565(v);
+        const platform::Rgb888 c = platform::WidenRgb565(v);
         rgb[0] = c.r, rgb[1] = c.g, rgb[2] = c.b;
     } else if (props.cBPP == 24 || props.cBPP == 32) {
         rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0];

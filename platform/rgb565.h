@@ -23,13 +23,6 @@ constexpr Rgb888 WidenRgb565(std::uint16_t pixel)
             static_cast<std::uint8_t>(Widen5(pixel & 0x1Fu))};
 }
 
-// The five-bit green of an RGB555 display, for a picture of one the program does not draw on.
-constexpr Rgb888 WidenRgb555(std::uint16_t pixel)
-{
-    return {static_cast<std::uint8_t>(Widen5((pixel >> 10) & 0x1Fu)), static_cast<std::uint8_t>(Widen5((pixel >> 5) & 0x1Fu)),
-            static_cast<std::uint8_t>(Widen5(pixel & 0x1Fu))};
-}
-
 namespace rgb565_check {
 
 constexpr bool SameAsTheDivision()

@@ -9,7 +9,6 @@
 namespace {
 
 using nubilo::platform::Rgb888;
-using nubilo::platform::WidenRgb555;
 using nubilo::platform::WidenRgb565;
 
 void ExpectRgb(Rgb888 got, int r, int g, int b, std::uint16_t pixel)
@@ -26,8 +25,6 @@ TEST(Rgb565, FullScaleIs255AndStepsRoundDown)
     ExpectRgb(WidenRgb565(0x001F), 0, 0, 255, 0x001F);
     ExpectRgb(WidenRgb565(0x0821), 8, 4, 8, 0x0821);
     ExpectRgb(WidenRgb565(0x8410), 131, 129, 131, 0x8410);  // 16 x 255 / 31 = 131.6
-    ExpectRgb(WidenRgb555(0x7FFF), 255, 255, 255, 0x7FFF);
-    ExpectRgb(WidenRgb555(0x4210), 131, 131, 131, 0x4210);
 }
 
 TEST(Rgb565, EveryPixelComesBackFromItsTopBits)
