@@ -292,8 +292,8 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceTable devices, DeviceSettings& s
         return false;
 
     if (const auto input = get("NUBILO_INPUT"); !input.empty()) {
-        settings.inputScript = std::string(input);
-        if (!ReadScript(settings.inputScript, settings.script, error)) return false;
+        settings.inputPath = std::string(input);
+        if (!ReadScript(settings.inputPath, settings.script, error)) return false;
     }
 
     if (const auto shot = get("NUBILO_SCREENSHOT"); !shot.empty()) {
@@ -332,8 +332,8 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceTable devices, DeviceSettings& s
                     std::string("records what a window receives; ") + named->name +
                         " runs take their input from NUBILO_INPUT");
     // Recording over the script being played would lose the script.
-    if (!settings.recordPath.empty() && !settings.inputScript.empty() &&
-        platform::SameFile(settings.recordPath, settings.inputScript)) {
+    if (!settings.recordPath.empty() && !settings.inputPath.empty() &&
+        platform::SameFile(settings.recordPath, settings.inputPath)) {
         return Fail(error, "NUBILO_RECORD", settings.recordPath,
                         "is the file NUBILO_INPUT plays; record into another file");
     }

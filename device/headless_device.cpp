@@ -42,7 +42,7 @@ private:
 
 std::unique_ptr<platform::DeviceBackend> Open(const DeviceSettings& settings, std::string&)
 {
-    const bool scripted = !settings.inputScript.empty() || !settings.script.empty();
+    const bool scripted = !settings.inputPath.empty() || !settings.script.empty();
     return std::make_unique<HeadlessDevice>(
         ScriptPlayer(scripted ? settings.script : DemoScript(settings.display.cxWidth, settings.display.cyHeight)),
         settings.clock == ClockKind::Real);

@@ -23,7 +23,7 @@ std::unique_ptr<platform::DeviceBackend> Open(const DeviceSettings& settings, st
     options.realClock = settings.clock == ClockKind::Real;
     options.recordPath = settings.recordPath;
     std::optional<ScriptPlayer> player;
-    if (!settings.inputScript.empty() || !settings.script.empty()) player.emplace(settings.script);
+    if (!settings.inputPath.empty() || !settings.script.empty()) player.emplace(settings.script);
     return OpenWindowDevice(options, std::move(player), error);
 }
 

@@ -31,7 +31,7 @@ public:
     {
         // A script drives the run alone, as on the headless device: the page's own input would
         // make the run differ from one machine to the next.
-        if (!settings.inputScript.empty() || !settings.script.empty()) mScript.emplace(settings.script);
+        if (!settings.inputPath.empty() || !settings.script.empty()) mScript.emplace(settings.script);
     }
 
     // The page lists the run's outputs once the device lets go (after the screenshot).

@@ -317,7 +317,7 @@ TEST(DeviceSettings, InputScriptIsReadAndParsedBeforeTheRun)
     DeviceSettings s;
     std::string error;
     ASSERT_TRUE(Load({{"NUBILO_INPUT", good}, {"NUBILO_SCREENSHOT", "end.PNG"}}, s, error)) << error;
-    EXPECT_EQ(s.inputScript, good);
+    EXPECT_EQ(s.inputPath, good);
     ASSERT_EQ(s.script.size(), 2u);
     EXPECT_EQ(s.script[1].line, 3);
     EXPECT_EQ(s.screenshotPath, "end.PNG");

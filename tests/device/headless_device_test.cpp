@@ -84,7 +84,7 @@ protected:
         settings.clock = ClockKind::Virtual;
         ScriptParseError error;
         ASSERT_TRUE(ParseInputScript(script, settings.script, error)) << error.message;
-        settings.inputScript = "test script";
+        settings.inputPath = "test script";
         std::string startError;
         ASSERT_TRUE(nubilo::device::AttachDevice(settings, startError)) << startError;
         RegisterTestClass();
@@ -181,7 +181,7 @@ TEST_F(HeadlessDevice, StopWritesTheLastFrame)
     DeviceSettings settings;
     ScriptParseError error;
     ASSERT_TRUE(ParseInputScript("wait 42\n", settings.script, error));
-    settings.inputScript = "test script";
+    settings.inputPath = "test script";
     settings.screenshotPath = dir / "last.png";
     std::string startError;
     ASSERT_TRUE(nubilo::device::AttachDevice(settings, startError)) << startError;

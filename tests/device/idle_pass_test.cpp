@@ -44,7 +44,7 @@ TEST_F(IdlePass, MakesNoSystemCall)
     settings.clock = ClockKind::Real;
     nubilo::device::ScriptParseError parseError;
     ASSERT_TRUE(nubilo::device::ParseInputScript("wait 1000000\n", settings.script, parseError));
-    settings.inputScript = "test script";
+    settings.inputPath = "test script";
     std::string error;
     ASSERT_TRUE(nubilo::device::AttachDevice(settings, error)) << error;
     RegisterTestClass();
