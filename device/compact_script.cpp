@@ -4,7 +4,7 @@
 
 namespace nubilo::device {
 
-InputScript::Data& InputScript::Writable()
+CompactScript::Data& CompactScript::Writable()
 {
     if (!mData) {
         mData = std::make_shared<Data>();
@@ -25,7 +25,7 @@ InputScript::Data& InputScript::Writable()
     return *mData;
 }
 
-std::uint64_t InputScript::KeepText(Data& data, std::string_view text)
+std::uint64_t CompactScript::KeepText(Data& data, std::string_view text)
 {
     const std::size_t need = text.size() + 1;
     if (data.text.empty() || data.textUsed + need > data.textSizes.back()) {
@@ -42,13 +42,13 @@ std::uint64_t InputScript::KeepText(Data& data, std::string_view text)
     return where;
 }
 
-std::string_view InputScript::Text(std::uint64_t where) const
+std::string_view CompactScript::Text(std::uint64_t where) const
 {
     const char* at = mData->text[where >> 32].get() + (where & 0xFFFFFFFFu);
     return std::string_view(at);
 }
 
-void InputScript::push_back(const ScriptCommand& command)
+void CompactScript::push_back(const ScriptCommand& command)
 {
     Data& data = Writable();
     Packed p{};
@@ -75,7 +75,7 @@ void InputScript::push_back(const ScriptCommand& command)
     ++data.count;
 }
 
-ScriptCommand InputScript::operator[](std::size_t index) const
+ScriptCommand CompactScript::operator[](std::size_t index) const
 {
     const Packed& p = mData->blocks[index / kBlockCommands][index % kBlockCommands];
     ScriptCommand c;

@@ -14,7 +14,7 @@
 
 namespace nubilo::device {
 
-class InputScript {
+class CompactScript {
 public:
     std::size_t size() const { return mData ? mData->count : 0; }
     bool empty() const { return size() == 0; }

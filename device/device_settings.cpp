@@ -187,7 +187,7 @@ bool ParseZoom(std::string_view value, int& zoom, std::string& error)
 }
 
 // Read and parsed a piece at a time: only the commands are kept, never the file's whole text.
-bool ReadScript(const std::string& path, InputScript& script, std::string& error)
+bool ReadScript(const std::string& path, CompactScript& script, std::string& error)
 {
     const char* name = "NUBILO_INPUT";
     std::FILE* file = platform::OpenFile(path, "rb");

@@ -28,7 +28,7 @@ struct DeviceSettings {
     int zoom = 0;                                 // NUBILO_ZOOM; 0 = the largest that fits the screen
     ClockKind clock = ClockKind::Virtual;         // NUBILO_CLOCK; default: the device's
     std::string inputPath;                        // NUBILO_INPUT: the script file; empty = built-in demo (headless only)
-    InputScript script;                           // the commands of NUBILO_INPUT, parsed
+    CompactScript script;                           // the commands of NUBILO_INPUT, parsed
     std::string screenshotPath;                   // NUBILO_SCREENSHOT; empty = none
     std::string screenshotName = "NUBILO_SCREENSHOT";  // what the user calls that setting, for its message
     PixelFormat pixelFormat;                      // NUBILO_PIXEL_FORMAT, which display's pitches follow

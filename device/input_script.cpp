@@ -194,7 +194,7 @@ bool ParseLine(std::string_view line, ScriptCommand& command, bool& has, std::st
 
 }  // namespace
 
-ScriptParser::ScriptParser(InputScript& commands) : mCommands(commands) { mCommands.clear(); }
+ScriptParser::ScriptParser(CompactScript& commands) : mCommands(commands) { mCommands.clear(); }
 
 bool ScriptParser::Line(std::string_view line, ScriptParseError& error)
 {
@@ -213,7 +213,7 @@ bool ScriptParser::Line(std::string_view line, ScriptParseError& error)
     return true;
 }
 
-bool ParseInputScript(std::string_view text, InputScript& commands, ScriptParseError& error)
+bool ParseInputScript(std::string_view text, CompactScript& commands, ScriptParseError& error)
 {
     ScriptParser parser(commands);
     while (!text.empty()) {

@@ -34,7 +34,7 @@ struct ScriptCommand {
     std::string path;            // Screenshot, Capture
 };
 
-class InputScript;  // device/compact_script.h
+class CompactScript;  // device/compact_script.h
 
 struct ScriptParseError {
     int line = 0;
@@ -43,17 +43,17 @@ struct ScriptParseError {
 
 // Parses a whole script. On the first bad line returns false with its number and a reason;
 // commands then holds the lines before it.
-bool ParseInputScript(std::string_view text, InputScript& commands, ScriptParseError& error);
+bool ParseInputScript(std::string_view text, CompactScript& commands, ScriptParseError& error);
 
 // The same, fed one line at a time (without its '\n') as a file is read, so the file's text
 // need never be held whole.
 class ScriptParser {
 public:
-    explicit ScriptParser(InputScript& commands);  // empties commands
+    explicit ScriptParser(CompactScript& commands);  // empties commands
     bool Line(std::string_view line, ScriptParseError& error);
 
 private:
-    InputScript& mCommands;
+    CompactScript& mCommands;
     int mLine = 0;
 };
 

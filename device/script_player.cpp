@@ -91,9 +91,9 @@ void SaveScreenshot(const std::string& path, const char* what)
     platform::NoteMissingOutput();
 }
 
-InputScript DemoScript(std::uint32_t width, std::uint32_t height)
+CompactScript DemoScript(std::uint32_t width, std::uint32_t height)
 {
-    InputScript script;
+    CompactScript script;
     const auto w = static_cast<double>(width);
     const auto h = static_cast<double>(height);
     const auto wait = [&](std::uint64_t passes) {

@@ -17,7 +17,7 @@ namespace nubilo::device {
 class ScriptPlayer {
 public:
     ScriptPlayer() = default;
-    explicit ScriptPlayer(InputScript commands) : mCommands(std::move(commands)) {}
+    explicit ScriptPlayer(CompactScript commands) : mCommands(std::move(commands)) {}
 
     // Called at the start of each pass; queues the messages and device work of the due lines.
     void BeginPass();
@@ -38,7 +38,7 @@ private:
     // these, so a script of a million presses without a wait never fills memory with messages.
     static constexpr std::size_t kBatch = 256;
 
-    InputScript mCommands;
+    CompactScript mCommands;
     std::size_t mNext = 0;
     bool mWaiting = false;
     std::uint64_t mWaitUntil = 0;  // the FramesEnded() count that ends the wait
@@ -49,7 +49,7 @@ private:
 
 // The built-in demo for a display of this size: a few pen strokes over a few hundred steps, then
 // a tap on the exit button in the top-right corner.
-InputScript DemoScript(std::uint32_t width, std::uint32_t height);
+CompactScript DemoScript(std::uint32_t width, std::uint32_t height);
 
 // The screenshot a script line or the end of the run asks for; a failure is one line on stderr.
 void SaveScreenshot(const std::string& path, const char* what);

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : text) lines += c == '\n' ? 1 : 0;
     if (!text.empty() && text.back() != '\n') ++lines;
 
-    nubilo::device::InputScript commands;
+    nubilo::device::CompactScript commands;
     nubilo::device::ScriptParseError error;
     const bool ok = nubilo::device::ParseInputScript(text, commands, error);
     if (!ok) {

@@ -49,7 +49,7 @@ TEST(InputRecorder, WritesAScriptThatParsesBackToTheSameInputAndSteps)
               "activate 1\nwait 12\ndown 10 20\nmove 11 21\nwait 1\nup 11 21\nkey ctrl+q\nwait 3\n"
               "key shift+alt+f5\nactivate 0\nclose\n");
 
-    nubilo::device::InputScript script;
+    nubilo::device::CompactScript script;
     nubilo::device::ScriptParseError parseError;
     ASSERT_TRUE(nubilo::device::ParseInputScript(text, script, parseError)) << parseError.message;
     ASSERT_EQ(script.size(), 11u);
@@ -68,7 +68,7 @@ TEST(InputRecorder, EveryKeyItNamesParsesBack)
     for (WORD k = VK_F1; k <= VK_F12; ++k) keys.push_back(k);
     for (const WORD key : keys) {
         const std::string text = "key " + nubilo::device::KeyText(key, FCONTROL);
-        nubilo::device::InputScript script;
+        nubilo::device::CompactScript script;
         nubilo::device::ScriptParseError error;
         ASSERT_TRUE(nubilo::device::ParseInputScript(text, script, error)) << text << ": " << error.message;
         EXPECT_EQ(script[0].virtualKey, key) << text;

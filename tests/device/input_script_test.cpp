@@ -9,7 +9,7 @@
 namespace {
 
 using nubilo::device::ParseInputScript;
-using nubilo::device::InputScript;
+using nubilo::device::CompactScript;
 using nubilo::device::ScriptCommand;
 using nubilo::device::ScriptCommandKind;
 using nubilo::device::ScriptParseError;
@@ -59,7 +59,7 @@ ScriptCommand File(Kind kind, const char* path)
     return c;
 }
 
-TEST(InputScript, EveryCommand)
+TEST(CompactScript, EveryCommand)
 {
     const GoodLine cases[] = {
         {"wait 0", Wait(0)},
@@ -89,7 +89,7 @@ TEST(InputScript, EveryCommand)
         {"capture /tmp/c.tga", File(Kind::Capture, "/tmp/c.tga")},
     };
     for (const auto& c : cases) {
-        InputScript commands;
+        CompactScript commands;
         ScriptParseError error;
         ASSERT_TRUE(ParseInputScript(c.text, commands, error)) << c.text << ": " << error.message;
         ASSERT_EQ(commands.size(), 1u) << c.text;
@@ -105,9 +105,9 @@ TEST(InputScript, EveryCommand)
     }
 }
 
-TEST(InputScript, CommentsBlankLinesAndLineEnds)
+TEST(CompactScript, CommentsBlankLinesAndLineEnds)
 {
-    InputScript commands;
+    CompactScript commands;
     ScriptParseError error;
     const char* text = "# a comment\n\n   \t\n  # indented comment\r\nwait 3\r\n\ndown 1 1\nclose";
     ASSERT_TRUE(ParseInputScript(text, commands, error)) << error.message;
@@ -122,7 +122,7 @@ TEST(InputScript, CommentsBlankLinesAndLineEnds)
     EXPECT_TRUE(commands.empty());
 }
 
-TEST(InputScript, MalformedLinesNameTheLineAndWhy)
+TEST(CompactScript, MalformedLinesNameTheLineAndWhy)
 {
     struct Case {
         const char* text;
@@ -161,7 +161,7 @@ TEST(InputScript, MalformedLinesNameTheLineAndWhy)
         {"wait 1\n\x7f", 2, "unknown command \"\\x7f\" (wait, down, move, up, key, activate, close, screenshot, capture)"},
     };
     for (const auto& c : cases) {
-        InputScript commands;
+        CompactScript commands;
         ScriptParseError error;
         EXPECT_FALSE(ParseInputScript(c.text, commands, error)) << c.text;
         EXPECT_EQ(error.line, c.line) << c.text;
@@ -169,16 +169,16 @@ TEST(InputScript, MalformedLinesNameTheLineAndWhy)
     }
 }
 
-TEST(InputScript, NulByteIsMalformedNotTheEnd)
+TEST(CompactScript, NulByteIsMalformedNotTheEnd)
 {
     const std::string text("wait 1\nclose\0junk\n", 18);
-    InputScript commands;
+    CompactScript commands;
     ScriptParseError error;
     EXPECT_FALSE(ParseInputScript(text, commands, error));
     EXPECT_EQ(error.line, 2);
 }
 
-TEST(InputScript, LongWordsAreCutInTheMessage)
+TEST(CompactScript, LongWordsAreCutInTheMessage)
 {
     struct Case {
         std::string text;
@@ -196,7 +196,7 @@ TEST(InputScript, LongWordsAreCutInTheMessage)
          "unknown command \"" + std::string(79, 'w') + "\"... (cut, 100081 bytes in all) (wait, down, move, up, key, activate, close, screenshot, capture)"},
     };
     for (const auto& c : cases) {
-        InputScript commands;
+        CompactScript commands;
         ScriptParseError error;
         EXPECT_FALSE(ParseInputScript(c.text, commands, error));
         EXPECT_EQ(error.message, c.message);
