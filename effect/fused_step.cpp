@@ -151,14 +151,14 @@ void FilterAndMapHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width
 #ifdef NUBILO_FUSED_AVX2
     const std::size_t cells = std::size_t{width} * height;
     if (mapper.VectorTables() != nullptr && height >= 3 && width >= avx2::kMinStreamWidth &&
-        StreamStores(cells, StoreUse::FusedStep)) {
+        StoresAreStreamed(cells, StoreUse::FusedStep)) {
         FilterAndMapAvx2Streamed(reinterpret_cast<const std::uint32_t*>(src), dst, width, height,
                                  *reinterpret_cast<const avx2::ShuffleTables*>(mapper.VectorTables()), image,
                                  reinterpret_cast<Fixed12*>(columnSums));
         return;
     }
     if (mapper.VectorTables() != nullptr && height >= 3 && width >= kMinInterleavedPixels + 2 &&
-        !StreamStores(cells, StoreUse::FusedStep)) {
+        !StoresAreStreamed(cells, StoreUse::FusedStep)) {
         FilterAndMapAvx2(reinterpret_cast<const std::uint32_t*>(src), dst, width, height,
                          *reinterpret_cast<const avx2::ShuffleTables*>(mapper.VectorTables()), image);
         return;

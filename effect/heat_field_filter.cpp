@@ -18,7 +18,7 @@
 //   go into a row buffer, then a three-tap horizontal sum; plain loops that GCC vectorises.
 // - AVX2: the same sums kept in registers, the horizontal neighbours formed by lane shifts, so a
 //   cell costs two loads and one store. A field too large for the caches may be written with
-//   streaming stores (StreamStores), which do not read each line before writing it: whole 32-byte
+//   streaming stores (see StoresAreStreamed), which do not read each line before writing it: whole 32-byte
 //   pieces, the ends of each row with ordinary stores. Only without a sink: a streamed row is not
 //   in the caches for it to read.
 
@@ -116,7 +116,7 @@ NUBILO_AVX2 void StreamedRow(const std::uint32_t* a, Fixed12* out, std::size_t w
 __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed12* dst, std::size_t w,
                                                 std::size_t h, const FinishedRowSink* sink)
 {
-    if (w >= avx2::kMinStreamWidth && StreamStores(w * h, StoreUse::Filter) && sink == nullptr) {
+    if (w >= avx2::kMinStreamWidth && StoresAreStreamed(w * h, StoreUse::Filter) && sink == nullptr) {
         std::size_t r = 1;
         for (; r + 2 < h; r += 2) avx2::StreamedRowPair(src + (r - 1) * w, dst + r * w, w);
         if (r + 1 < h) StreamedRow(src + (r - 1) * w, dst + r * w, w);  // an odd number of rows leaves one

@@ -30,7 +30,7 @@ StoreChoice ChosenStores() { return gStores; }
 void SetStreamingMeasuredFaster(StoreUse use, bool faster) { gStreamingFaster[static_cast<int>(use)] = faster; }
 bool StreamingMeasuredFaster(StoreUse use) { return gStreamingFaster[static_cast<int>(use)]; }
 
-bool StreamStores(std::size_t cells, StoreUse use)
+bool StoresAreStreamed(std::size_t cells, StoreUse use)
 {
     switch (gStores) {
     case StoreChoice::Plain: return false;

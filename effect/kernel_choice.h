@@ -41,6 +41,6 @@ void SetStreamingMeasuredFaster(StoreUse use, bool faster);
 bool StreamingMeasuredFaster(StoreUse use);
 
 // Whether the AVX2 kernels stream a field of this many cells.
-bool StreamStores(std::size_t cells, StoreUse use);
+bool StoresAreStreamed(std::size_t cells, StoreUse use);
 
 }  // namespace nubilo::effect
