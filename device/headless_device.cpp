@@ -25,7 +25,7 @@ public:
         mPlayer.BeginPass();
         // On the virtual clock every pass has its step, so none waits.
         if (!mRealClock) return;
-        mDeadline.Observe(platform::FramesEnded(), NowNanoseconds());
+        mDeadline.Observe(platform::StepsEnded(), NowNanoseconds());
         if (!platform::IsMessageQueueEmpty()) return;
         const std::int64_t wait = mDeadline.WaitFrom(NowNanoseconds());
         if (wait <= 0) return;

@@ -31,7 +31,7 @@ bool InputRecorder::Open(const std::string& path, std::uint32_t width, std::uint
     }
     mFile = stream;
     mShownPath = shown;
-    mSteps = platform::FramesEnded();
+    mSteps = platform::StepsEnded();
     mWhole = 0;
     mFailed = false;
     char text[96];
@@ -46,7 +46,7 @@ void InputRecorder::Line(const char* text)
     if (mFile == nullptr || mFailed) return;
     // The wait and the line go out in one piece, so a failure never separates them.
     char line[160];
-    const std::uint64_t now = platform::FramesEnded();
+    const std::uint64_t now = platform::StepsEnded();
     int length = 0;
     if (now > mSteps)
         length = std::snprintf(line, sizeof line, "wait %llu\n%s\n", static_cast<unsigned long long>(now - mSteps), text);

@@ -1,6 +1,6 @@
 // NUBILO_RECORD: writes what the window receives as an input script, as the run goes, so that
 // NUBILO_INPUT can play it again (headless, on the virtual clock) step for step. Each line is
-// preceded by "wait N" when N steps (FramesEnded) have run since the line before. In a scripted
+// preceded by "wait N" when N steps (StepsEnded) have run since the line before. In a scripted
 // window run the script's lines are recorded as they are played, beside the window's own input.
 //
 // The file is an output like the others (platform/output_file.h): a FIFO, a device or another
@@ -47,7 +47,7 @@ private:
 
     std::FILE* mFile = nullptr;  // written through its descriptor, a whole line a call
     std::string mShownPath;
-    std::uint64_t mSteps = 0;   // FramesEnded() at the last line
+    std::uint64_t mSteps = 0;   // StepsEnded() at the last line
     long long mWhole = 0;       // bytes of whole lines in the file
     bool mFailed = false;
 };

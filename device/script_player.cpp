@@ -19,12 +19,12 @@ using platform::QueuePen;
 void ScriptPlayer::BeginPass()
 {
     if (mWaiting) {
-        if (platform::FramesEnded() < mWaitUntil) return;
+        if (platform::StepsEnded() < mWaitUntil) return;
         mWaiting = false;
     }
     if (mNext == mCommands.size()) {
         // Asked a step after the last line, so that line's effect gets its step.
-        if (!mClosed && platform::FramesEnded() >= mCloseAt) {
+        if (!mClosed && platform::StepsEnded() >= mCloseAt) {
             QueueInput(WM_CLOSE, 0, 0);
             if (mRecorder != nullptr) mRecorder->Close();
             mClosed = true;
@@ -42,11 +42,11 @@ void ScriptPlayer::PlayDue()
         if (command.kind == ScriptCommandKind::Wait) {
             if (command.passes == 0) continue;
             mWaiting = true;
-            mWaitUntil = platform::FramesEnded() + command.passes;
+            mWaitUntil = platform::StepsEnded() + command.passes;
             return;
         }
         Play(command);
-        if (mNext == mCommands.size()) mCloseAt = platform::FramesEnded() + 1;
+        if (mNext == mCommands.size()) mCloseAt = platform::StepsEnded() + 1;
         if (++played == kBatch && mNext < mCommands.size()) {
             // Runs in this same pass, when the queue reaches it.
             QueueDeviceAction([this] { PlayDue(); });

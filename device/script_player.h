@@ -1,6 +1,6 @@
 // Plays an input script into the message queue, pass by pass. A pass takes the lines that are
 // due, in order, up to and including the next "wait N", which then lets the next N steps of the
-// frame loop go by (counted by FramesEnded) before any more are taken. So "wait 100" lets 100
+// frame loop go by (counted by StepsEnded) before any more are taken. So "wait 100" lets 100
 // steps run, and the lines after it are seen in the pass after step 100, before step 101; on
 // the virtual clock, one step a pass, that is pass 101. Once the script is used up, the window
 // is asked to close, once: a step after its last line, or at once when it ends on a wait.
@@ -41,7 +41,7 @@ private:
     CompactScript mCommands;
     std::size_t mNext = 0;
     bool mWaiting = false;
-    std::uint64_t mWaitUntil = 0;  // the FramesEnded() count that ends the wait
+    std::uint64_t mWaitUntil = 0;  // the StepsEnded() count that ends the wait
     std::uint64_t mCloseAt = 0;    // the count from which the used-up script closes the window
     bool mClosed = false;
     InputRecorder* mRecorder = nullptr;

@@ -1,6 +1,6 @@
 // When the frame loop's next step is due, seen from the device: steps fall on a grid of the step
 // length that starts at the first step seen and moves on by one step for every step the loop
-// runs (FramesEnded). A loop that runs behind finds its grid in the past and is never made to
+// runs (StepsEnded). A loop that runs behind finds its grid in the past and is never made to
 // wait; one that keeps up is woken when its next step is due, not before. After a gap of more
 // than kSleepGapNanoseconds (the device slept) the grid is drawn up to a second behind the
 // clock, as the frame loop makes up at most a second: the loop runs that second's steps back to

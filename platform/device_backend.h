@@ -105,7 +105,7 @@ const GXDisplayProperties& DisplayProperties();
 
 // GXEndDraw calls the program has made, drawn or refused, device work (a capture) not counted.
 // Every step of the frame loop ends with one, so this counts the steps.
-std::uint64_t FramesEnded();
+std::uint64_t StepsEnded();
 
 // The frame buffer's bytes, and the byte offset of pixel (0, 0) in them (0 unless a pitch is
 // negative).

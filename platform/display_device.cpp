@@ -70,7 +70,7 @@ void* FrameBufferForNextDraw()
     return s.buffer.data() + s.originOffset;
 }
 std::uint64_t PresentedFrameCount() { return State().presented; }
-std::uint64_t FramesEnded() { return State().ended; }
+std::uint64_t StepsEnded() { return State().ended; }
 
 void BeginDeviceWork() { ++State().deviceWork; }
 void EndDeviceWork() { --State().deviceWork; }

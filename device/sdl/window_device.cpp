@@ -18,7 +18,7 @@ namespace nubilo::device {
 
 using platform::DeviceBackend;
 using platform::DisplayProperties;
-using platform::FramesEnded;
+using platform::StepsEnded;
 using platform::IsMessageQueueEmpty;
 using platform::KeyModifiers;
 using platform::ProgramWindow;
@@ -168,7 +168,7 @@ public:
     {
         if (mScript) mScript->BeginPass();
         // Only the real clock waits for a step, so only it reads the clock.
-        if (mRealClock) mDeadline.Observe(FramesEnded(), NowNanoseconds());
+        if (mRealClock) mDeadline.Observe(StepsEnded(), NowNanoseconds());
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) Handle(event);
         // Nothing to do this pass: wait for input until the next step is due. The frame loop
