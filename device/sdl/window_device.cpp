@@ -32,7 +32,8 @@ using platform::Utf16ToUtf8;
 
 namespace {
 
-bool Named(const char* variable)
+// The variable is set to something: an empty value counts as unset.
+bool IsSet(const char* variable)
 {
     const char* value = std::getenv(variable);
     return value != nullptr && value[0] != 0;
@@ -64,24 +65,24 @@ void CloseVideo()
 bool OpenVideo(std::string& error)
 {
     bool opened = false;
-    if (Named("SDL_VIDEODRIVER")) {
+    if (IsSet("SDL_VIDEODRIVER")) {
         opened = InitVideo(nullptr, nullptr, error);
     } else {
 #ifdef _WIN32
         opened = InitVideo("windows", nullptr, error);  // the desktop is always there
 #else
-        if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) {
+        if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
             error = "no display server (DISPLAY and WAYLAND_DISPLAY are unset)";
             return false;
         }
-        if (Named("DISPLAY")) opened = InitVideo("x11", "DISPLAY", error);
-        if (!opened && Named("WAYLAND_DISPLAY")) opened = InitVideo("wayland", "WAYLAND_DISPLAY", error);
+        if (IsSet("DISPLAY")) opened = InitVideo("x11", "DISPLAY", error);
+        if (!opened && IsSet("WAYLAND_DISPLAY")) opened = InitVideo("wayland", "WAYLAND_DISPLAY", error);
 #endif
     }
     if (!opened) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver != nullptr ? driver : "";
-    if ((name == "offscreen" || name == "dummy") && !Named("SDL_VIDEODRIVER")) {
+    if ((name == "offscreen" || name == "dummy") && !IsSet("SDL_VIDEODRIVER")) {
         error = "no display server answers (SDL found only its " + name + " driver)";
         CloseVideo();
         return false;

@@ -8,7 +8,8 @@
 namespace nubilo::device {
 namespace {
 
-bool Named(EnvLookup lookup, const char* name)
+// The variable is set to something: an empty value counts as unset.
+bool IsSet(EnvLookup lookup, const char* name)
 {
     const char* value = lookup != nullptr ? lookup(name) : nullptr;
     return value != nullptr && value[0] != 0;
@@ -39,7 +40,7 @@ constexpr bool kDesktopAlwaysThere = false;
 
 bool PreferWindowDevice(EnvLookup lookup)
 {
-    return (kDesktopAlwaysThere || Named(lookup, "DISPLAY") || Named(lookup, "WAYLAND_DISPLAY")) && CanOpenWindowDevice();
+    return (kDesktopAlwaysThere || IsSet(lookup, "DISPLAY") || IsSet(lookup, "WAYLAND_DISPLAY")) && CanOpenWindowDevice();
 }
 
 const DeviceKind kWindowDevice{"window", &PreferWindowDevice, &Open, ClockKind::Real, &DesktopSize, true};
