@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 
@@ -107,6 +108,9 @@ struct Folders {
     const char* exeFolder;
     const char* runFolder;
 };
+
+// Names the case where a test reports its parameter (instead of its raw bytes).
+void PrintTo(const Folders& f, std::ostream* os) { *os << f.exeFolder << " run in " << f.runFolder; }
 
 class WineFolders : public testing::TestWithParam<Folders> {};
 
