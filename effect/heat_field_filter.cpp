@@ -37,8 +37,8 @@ NUBILO_ALWAYS_INLINE void HorizontalPass(const std::uint32_t* __restrict sums, F
                                          std::size_t width)
 {
     for (std::size_t c = 1; c + 1 < width; ++c) {
-        const auto window = static_cast<std::int32_t>(sums[c - 1] + sums[c] + sums[c + 1]);
-        out[c] = (window >> 5) * 3;  // |window >> 5| < 2^26: the product cannot overflow
+        const auto boxSum = static_cast<std::int32_t>(sums[c - 1] + sums[c] + sums[c + 1]);
+        out[c] = (boxSum >> 5) * 3;  // |boxSum >> 5| < 2^26: the product cannot overflow
     }
 }
 
@@ -83,7 +83,7 @@ using avx2::Column;
 using avx2::Row;
 using avx2::RowPair;
 using avx2::Straddle;
-using avx2::Window;
+using avx2::BoxOutputs;
 
 // One row with its whole cache lines streamed; the partial lines at both ends take ordinary stores.
 NUBILO_AVX2 void StreamedRow(const std::uint32_t* a, Fixed12* out, std::size_t w)
@@ -105,7 +105,7 @@ NUBILO_AVX2 void StreamedRow(const std::uint32_t* a, Fixed12* out, std::size_t w
     for (std::size_t c = first; c < last; c += 8) {
         const __m256i next = Column(a, m, b, c + 8);
         const __m256i after = Straddle(cur, next);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + c), Window(before, cur, after));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + c), BoxOutputs(before, cur, after));
         before = after;
         cur = next;
     }

@@ -25,9 +25,9 @@ NUBILO_FILTER_AVX2_INLINE __m256i Column(const std::uint32_t* a, const std::uint
     return _mm256_add_epi32(_mm256_add_epi32(Load(a + c), Load(m + c)), Load(b + c));
 }
 
-NUBILO_FILTER_AVX2_INLINE __m256i Finish(__m256i window)
+NUBILO_FILTER_AVX2_INLINE __m256i Finish(__m256i boxSum)
 {
-    const __m256i s = _mm256_srai_epi32(window, 5);
+    const __m256i s = _mm256_srai_epi32(boxSum, 5);
     return _mm256_add_epi32(s, _mm256_add_epi32(s, s));
 }
 
@@ -36,7 +36,7 @@ NUBILO_FILTER_AVX2_INLINE __m256i Straddle(__m256i a, __m256i b) { return _mm256
 
 // Eight outputs from the column sums of their columns (cur) and the sums that straddle cur and
 // the chunks before and after it; each straddle serves two neighbouring chunks.
-NUBILO_FILTER_AVX2_INLINE __m256i Window(__m256i before, __m256i cur, __m256i after)
+NUBILO_FILTER_AVX2_INLINE __m256i BoxOutputs(__m256i before, __m256i cur, __m256i after)
 {
     const __m256i left = _mm256_alignr_epi8(cur, before, 12);
     const __m256i right = _mm256_alignr_epi8(after, cur, 4);
@@ -78,8 +78,8 @@ NUBILO_FILTER_AVX2_INLINE void PairOutputs(const PairRows& rows, std::size_t c, 
     const __m256i next1 = _mm256_add_epi32(pair, Load(rows.d + c + 8));
     const __m256i after0 = Straddle(s.cur0, next0);
     const __m256i after1 = Straddle(s.cur1, next1);
-    out0 = Window(s.before0, s.cur0, after0);
-    out1 = Window(s.before1, s.cur1, after1);
+    out0 = BoxOutputs(s.before0, s.cur0, after0);
+    out1 = BoxOutputs(s.before1, s.cur1, after1);
     s = {after0, next0, after1, next1};
 }
 
