@@ -6,13 +6,13 @@
 #include <cstdint>
 
 // Accumulates elapsed counter time in single precision and says when a step is due: at most one
-// per pass. A device that is slower than the step falls behind and catches up one step a pass;
-// nothing is dropped, except after a gap that means the device was not running at all (see
+// per pass. A machine that is slower than the step falls behind and catches up one step a pass;
+// nothing is dropped, except after a gap that means the program was not running at all (see
 // kSleepGapSeconds).
 class cStepTimer {
 public:
-    // A gap between two readings longer than this is taken for a device that slept (stopped,
-    // suspended, a hidden browser tab): only this much of it is made up, one step a pass as
+    // A gap between two readings longer than this is taken for a program that slept (stopped,
+    // the machine suspended, a hidden browser tab): only this much of it is made up, one step a pass as
     // after any stall, and the rest is dropped. A stall up to this long is made up whole.
     static constexpr float kSleepGapSeconds = static_cast<float>(nubilo::platform::kSleepGapNanoseconds) / 1e9f;
 

@@ -39,7 +39,7 @@ int cFileLoader::Load(const char* fileName)
     }
 
     // Only a regular file is a configuration file. The open does not block, so a FIFO put in
-    // its place cannot hang the start; it, a directory or a device is no more a file than a
+    // its place cannot hang the start; it, a directory or a special file is no more a file than a
     // missing one.
     const std::unique_ptr<std::FILE, FileCloser> file(nubilo::platform::OpenRegularFileForReading(path));
     if (file == nullptr) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 namespace nubilo::platform {
-// A gap longer than this between two readings means the device was not running (stopped,
-// suspended, a hidden browser tab), not that it was slow: the frame loop makes up at most this
+// A gap longer than this between two readings means the program was not running (stopped, the
+// machine suspended, a hidden browser tab), not that it was slow: the frame loop makes up at most this
 // much of it.
 inline constexpr std::int64_t kSleepGapNanoseconds = 1'000'000'000;
 }  // namespace nubilo::platform

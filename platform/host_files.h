@@ -11,8 +11,8 @@ namespace nubilo::platform {
 // Opens a file with fopen's modes.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
-// Opens a regular file for reading without blocking on it: a FIFO, a folder or a device at the
-// path is refused like a missing file (nullptr).
+// Opens a regular file for reading without blocking on it: a FIFO, a folder or a special file at
+// the path is refused like a missing file (nullptr).
 std::FILE* OpenRegularFileForReading(const std::string& path);
 
 bool FileExists(const std::string& path);

@@ -5,8 +5,8 @@
 //
 // The target may lie in a folder other users can write to, so what sits at its name is trusted
 // only as far as its owner is:
-// - only a regular file (or no file) is written: a FIFO, socket or device is refused at once, so
-//   nothing blocks on it;
+// - only a regular file (or no file) is written: a FIFO, a socket or a special file (a terminal,
+//   a disk) is refused at once, so nothing blocks on it;
 // - a symbolic link is followed only when it belongs to the user running the program; another
 //   user's link is refused with a reason and left as it is, whatever the kernel's own rule for
 //   links in shared folders says;
