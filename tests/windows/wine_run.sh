@@ -19,6 +19,7 @@ run=$3
 second=${4:-}
 third=${5:-}
 command -v wine >/dev/null || exit 77
+[ -f "$exe" ] || { echo "wine_run: $exe is missing: run make windows" >&2; exit 1; }
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ "$mode" = window ]; then
   . "$here/../app/x11_helpers.sh"
@@ -34,7 +35,10 @@ pids=()
 finish() {
   local pid
   for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  # The prefix goes only once its wineserver is gone: a server still writing would leave files
+  # behind, and a new prefix given the same inode could reach the dying server.
   wineserver -k 2>/dev/null || true
+  timeout 20 wineserver -w 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 }
 trap finish EXIT

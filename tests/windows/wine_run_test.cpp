@@ -42,11 +42,12 @@ int WineRun(const std::string& mode, const fs::path& exe, const fs::path& run, c
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-#define REQUIRE_WINE(status)                                                                 \
-    do {                                                                                     \
-        if ((status) == 77) GTEST_SKIP() << "Wine is not installed (scripts/install-deps windows)"; \
-        ASSERT_EQ((status), 0);                                                              \
-        ASSERT_TRUE(fs::exists(kWindowsExe)) << kWindowsExe << ": run make windows";         \
+// The run's status, taken once: 77 skips (no Wine), anything but 0 fails.
+#define REQUIRE_WINE(run)                                                                          \
+    do {                                                                                           \
+        const int wineStatus = (run);                                                              \
+        if (wineStatus == 77) GTEST_SKIP() << "Wine is not installed (scripts/install-deps windows)"; \
+        ASSERT_EQ(wineStatus, 0);                                                                  \
     } while (false)
 
 // A copy of the .exe in folder, so a configuration can sit beside it.
