@@ -5,3 +5,7 @@
 #include "platform/resources.h"
 
 extern const nubilo::platform::IconImage kProgramIconImages[2];
+
+// The window's full-colour picture beside them (a count of 0 in builds without one).
+extern const nubilo::platform::IconPicture kProgramIconPictures[1];
+extern const std::size_t kProgramIconPictureCount;

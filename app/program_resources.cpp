@@ -28,8 +28,10 @@ constexpr AcceleratorTableResource kAcceleratorTables[] = {
     {IDR_ACCELERATORS, kAccelerators, std::size(kAccelerators)},
 };
 
-constexpr IconResource kIcons[] = {
-    {IDI_APP_ICON, kProgramIconImages, std::size(kProgramIconImages)},
+// Dynamically initialised (the picture count comes from the generated file); read only once
+// the program runs.
+const IconResource kIcons[] = {
+    {IDI_APP_ICON, kProgramIconImages, std::size(kProgramIconImages), kProgramIconPictures, kProgramIconPictureCount},
 };
 
 constexpr VersionStringResource kVersionStrings[] = {

@@ -100,6 +100,23 @@ std::vector<std::uint32_t> DrawIcon(int size)
     return pixels;
 }
 
+std::vector<std::uint32_t> DrawDesktopIcon(int size)
+{
+    std::vector<std::uint32_t> pixels = DrawIcon(size);
+    const double radius = size / 8.0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double dx = std::max({radius - (x + 0.5), (x + 0.5) - (size - radius), 0.0});
+            const double dy = std::max({radius - (y + 0.5), (y + 0.5) - (size - radius), 0.0});
+            const double outside = std::hypot(dx, dy) - radius + 0.5;
+            const double alpha = outside <= 0.0 ? 1.0 : (outside >= 1.0 ? 0.0 : 1.0 - outside);
+            std::uint32_t& p = pixels[static_cast<std::size_t>(y) * size + x];
+            p = (static_cast<std::uint32_t>(std::lround(alpha * 255.0)) << 24) | (p & 0xFFFFFF);
+        }
+    }
+    return pixels;
+}
+
 std::string DrawSvgIcon()
 {
     constexpr int size = kSvgIconSize;

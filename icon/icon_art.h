@@ -12,6 +12,10 @@ namespace nubilo::icon {
 // size x size pixels, top row first, 0xRRGGBB.
 std::vector<std::uint32_t> DrawIcon(int size);
 
+// The desktop's form of it, 0xAARRGGBB: the corners rounded off with a radius of an eighth of
+// the side, their edges softened by coverage.
+std::vector<std::uint32_t> DrawDesktopIcon(int size);
+
 // The same picture as a scalable SVG document, kSvgIconSize units a side: the rings as discs in
 // their bands' colours, the exit X as its mask's squares, the corners rounded as the PNG icons'.
 inline constexpr int kSvgIconSize = 256;

@@ -1,7 +1,8 @@
 // Writes the program's icons into OUTDIR: icon_images.cpp (the 32x32 and 16x16 16-colour images
 // of icon group 101 for the resource table), nubilo-SIZE.png for each SIZE given (the desktop
-// entry's icons, full colour with rounded corners) and nubilo.svg (the scalable one).
-// Usage: make_icons OUTDIR [SIZE...]
+// entry's icons, full colour with rounded corners), nubilo.svg (the scalable one) and, with
+// --window-icon, a full-colour picture of that size for the window beside icon group 101.
+// Usage: make_icons OUTDIR [--window-icon SIZE] [SIZE...]
 #include "icon/icon_art.h"
 
 #include <png.h>
@@ -14,10 +15,12 @@
 
 namespace {
 
+using nubilo::icon::DrawDesktopIcon;
 using nubilo::icon::DrawIcon;
 using nubilo::icon::IndexedIcon;
 using nubilo::icon::ReduceTo16Colours;
 
+// pixels are 0xAARRGGBB.
 bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int size)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -33,21 +36,15 @@ bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels,
     png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8, PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    // Corners rounded off with a radius of an eighth of the side, edges softened by coverage.
-    const double radius = size / 8.0;
     std::vector<png_byte> row(static_cast<std::size_t>(size) * 4);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const std::uint32_t p = pixels[static_cast<std::size_t>(y) * size + x];
-            const double dx = std::max({radius - (x + 0.5), (x + 0.5) - (size - radius), 0.0});
-            const double dy = std::max({radius - (y + 0.5), (y + 0.5) - (size - radius), 0.0});
-            const double outside = std::hypot(dx, dy) - radius + 0.5;
-            const double alpha = outside <= 0.0 ? 1.0 : (outside >= 1.0 ? 0.0 : 1.0 - outside);
             png_byte* out = &row[static_cast<std::size_t>(x) * 4];
             out[0] = static_cast<png_byte>(p >> 16);
             out[1] = static_cast<png_byte>(p >> 8);
             out[2] = static_cast<png_byte>(p);
-            out[3] = static_cast<png_byte>(std::lround(alpha * 255.0));
+            out[3] = static_cast<png_byte>(p >> 24);
         }
         png_write_row(png, row.data());
     }
@@ -66,15 +63,32 @@ void WriteImage(std::FILE* out, const IndexedIcon& icon, const char* name)
     std::fprintf(out, "\n};\n");
 }
 
+// A size argument: 1 to 1024 pixels, or 0 with a message.
+int ParseSize(const char* text)
+{
+    const int size = std::atoi(text);
+    if (size >= 1 && size <= 1024 && std::to_string(size) == text) return size;
+    std::fprintf(stderr, "make_icons: icon size %s: must be 1 to 1024 pixels\n", text);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_icons OUTDIR [SIZE...]\n");
+        std::fprintf(stderr, "usage: make_icons OUTDIR [--window-icon SIZE] [SIZE...]\n");
         return 2;
     }
     const std::string dir = argv[1];
+    int windowSize = 0;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i) {
+        const bool window = std::string(argv[i]) == "--window-icon" && i + 1 < argc;
+        const int size = ParseSize(argv[window ? ++i : i]);
+        if (size == 0) return 2;
+        (window ? windowSize : sizes.emplace_back()) = size;
+    }
     const IndexedIcon large = ReduceTo16Colours(DrawIcon(32), 32);
     const IndexedIcon small = ReduceTo16Colours(DrawIcon(16), 16);
 
@@ -87,21 +101,24 @@ int main(int argc, char** argv)
     std::fprintf(out, "// Made by icon/make_icons; do not edit.\n#include \"app/icon_images.h\"\n\nnamespace {\n");
     WriteImage(out, large, "Large");
     WriteImage(out, small, "Small");
-    std::fprintf(out, "}  // namespace\n\nconst nubilo::platform::IconImage kProgramIconImages[2] = {\n");
+    // The window's picture; a build without one still defines the array, with a count of 0.
+    const int side = windowSize > 0 ? windowSize : 1;
+    const std::vector<std::uint32_t> window = windowSize > 0 ? DrawDesktopIcon(windowSize) : std::vector<std::uint32_t>(1);
+    std::fprintf(out, "constexpr std::uint32_t kWindowPixels[%zu] = {", window.size());
+    for (std::size_t i = 0; i < window.size(); ++i)
+        std::fprintf(out, "%s0x%08X,", i % 8 == 0 ? "\n    " : " ", static_cast<unsigned>(window[i]));
+    std::fprintf(out, "\n};\n}  // namespace\n\nconst nubilo::platform::IconImage kProgramIconImages[2] = {\n");
     std::fprintf(out, "    {32, 32, %d, kLargePixels, kLargePalette},\n", large.colours);
     std::fprintf(out, "    {16, 16, %d, kSmallPixels, kSmallPalette},\n};\n", small.colours);
+    std::fprintf(out, "const nubilo::platform::IconPicture kProgramIconPictures[1] = {{%d, %d, kWindowPixels}};\n", side, side);
+    std::fprintf(out, "const std::size_t kProgramIconPictureCount = %d;\n", windowSize > 0 ? 1 : 0);
     if (std::fclose(out) != 0) {
         std::perror(source.c_str());
         return 1;
     }
-    for (int i = 2; i < argc; ++i) {
-        const int size = std::atoi(argv[i]);
-        if (size < 1 || size > 1024) {
-            std::fprintf(stderr, "make_icons: icon size %s: must be 1 to 1024 pixels\n", argv[i]);
-            return 2;
-        }
+    for (const int size : sizes) {
         const std::string path = dir + "/nubilo-" + std::to_string(size) + ".png";
-        if (!WritePng(path, DrawIcon(size), size)) {
+        if (!WritePng(path, DrawDesktopIcon(size), size)) {
             std::fprintf(stderr, "make_icons: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -2,6 +2,7 @@
 // compiled into the program; the resource and version calls serve it for the program's own module.
 #pragma once
 
+#include "platform/device_backend.h"
 #include "platform/win_api.h"
 
 #include <cstddef>
@@ -34,6 +35,10 @@ struct IconResource {
     UINT id;
     const IconImage* images;
     std::size_t count;
+    // The same icon in full colour with transparency, at sizes a desktop window shows: handed to
+    // the device beside the images above, never served by LoadIconW.
+    const IconPicture* pictures = nullptr;
+    std::size_t pictureCount = 0;
 };
 
 // One entry of a string table of the version record, e.g. table u"080904b0", key u"FileVersion".

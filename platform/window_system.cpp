@@ -168,7 +168,7 @@ DeviceBackend& CurrentDevice()
 namespace {
 
 // The class's icon as the device takes it: each of its images in 0xAARRGGBB, opaque (an index
-// past the palette is black). Made once a window, for the call.
+// past the palette is black), then its full-colour pictures. Made once a window, for the call.
 void HandIconOver(HICON icon)
 {
     const IconResource* resource = RegisteredIcon(icon);
@@ -185,6 +185,8 @@ void HandIconOver(HICON icon)
         }
         pictures[i] = IconPicture{image.width, image.height, pixels[i].data()};
     }
+    if (resource != nullptr && resource->pictures != nullptr)
+        pictures.insert(pictures.end(), resource->pictures, resource->pictures + resource->pictureCount);
     CurrentDevice().WindowIcon(pictures);
 }
 

@@ -53,4 +53,22 @@ TEST(ProgramIcon, TwoSixteenColourImagesOfRingsAndTheExitX)
     }
 }
 
+// Beside the two images, the window gets the desktop's largest picture in full colour, its
+// corners rounded off into transparency as the installed icons have them.
+TEST(ProgramIcon, TheWindowsPictureIs256PixelsWithTransparentCorners)
+{
+    nubilo::app::RegisterProgramResources();
+    const auto* icon = nubilo::platform::RegisteredIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP_ICON)));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(icon->pictureCount, 1u);
+    const auto& picture = icon->pictures[0];
+    ASSERT_EQ(picture.width, 256);
+    ASSERT_EQ(picture.height, 256);
+    const auto at = [&](int x, int y) { return picture.pixels[static_cast<std::size_t>(y) * 256 + x]; };
+    EXPECT_EQ(at(0, 0) >> 24, 0u);
+    EXPECT_EQ(at(255, 255) >> 24, 0u);
+    EXPECT_EQ(at(128, 200) >> 24, 0xFFu);
+    EXPECT_EQ(at(200, 2), 0xFF001CFFu) << "the exit X's box";
+}
+
 }  // namespace

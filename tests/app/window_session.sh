@@ -43,7 +43,8 @@ timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   tap() { xdotool mousemove --window "$win" "$1" "$2" mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.3; }
   sleep 1
   geometry "$1"
-  xprop -id "$win" _NET_WM_ICON | head -n 2 >"$1/icon.txt" || true
+  # Only the size of the icon: xprop draws no picture of one as large as 256x256.
+  xprop -id "$win" -notype -f _NET_WM_ICON 32c " = \$0 x \$1\n" _NET_WM_ICON >"$1/icon.txt" || true
   if [ "$mode" = fullscreen ]; then
     # Full screen at zoom 2: the display at (272, 64), 480x640. The top-right corner of the
     # screen is border; clamped to the display it would be the exit button.

@@ -79,10 +79,11 @@ TEST(WindowSession, FullScreenKeysZoomBorderAndReplay)
     // The device's keys are not the program's: only Ctrl+Q is recorded.
     EXPECT_EQ(Lines(session, "key "), (std::vector<std::string>{"key ctrl+q"})) << session;
     EXPECT_EQ(dir.Read("output.txt").find("cannot"), std::string::npos) << dir.Read("output.txt");
-    // The path chosen at start is logged; the window carries the icon's large image.
+    // The path chosen at start is logged; the window carries the icon's largest picture, the
+    // full-colour 256x256 one.
     EXPECT_NE(dir.Read("output.txt").find("nubilo: window: presenting through "), std::string::npos)
         << dir.Read("output.txt");
-    EXPECT_NE(dir.Read("icon.txt").find("Icon (32 x 32)"), std::string::npos) << dir.Read("icon.txt");
+    EXPECT_NE(dir.Read("icon.txt").find("_NET_WM_ICON = 256 x 256"), std::string::npos) << dir.Read("icon.txt");
     ExpectReplayEndsOnTheSameFrame(dir);
 }
 
