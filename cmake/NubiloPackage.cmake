@@ -25,7 +25,7 @@ set(NUBILO_MAINTAINER_NAME "${CMAKE_MATCH_1}")
 set(NUBILO_MAINTAINER_EMAIL "${CMAKE_MATCH_2}")
 
 # The newest changelog entry is this release: its version must be the project's, and its date is
-# the release date the metainfo gives.
+# the release date the metainfo and the manual page give.
 file(STRINGS ${packaging_dir}/changelog changelog_top LIMIT_COUNT 1)
 file(STRINGS ${packaging_dir}/changelog changelog_signed REGEX "^ -- " LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^nubilo \\(([^)]+)\\)" OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
@@ -37,7 +37,10 @@ endif()
 set(day ${CMAKE_MATCH_1})
 set(year ${CMAKE_MATCH_3})
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+set(month_names January February March April May June July August September October November December)
 list(FIND months ${CMAKE_MATCH_2} month)
+list(GET month_names ${month} month_name)
+set(NUBILO_RELEASE_MONTH "${month_name} ${year}")
 math(EXPR month "${month} + 1")
 string(LENGTH "${month}" length)
 if(length EQUAL 1)
@@ -81,11 +84,12 @@ add_custom_command(OUTPUT ${NUBILO_SCREENSHOT_FILE}
 set(metainfo ${NUBILO_PACKAGE_BUILD_DIR}/${NUBILO_APPSTREAM_ID}.metainfo.xml)
 configure_file(${PROJECT_SOURCE_DIR}/app/desktop/nubilo.metainfo.xml.in ${metainfo} @ONLY)
 
-# Debian wants the manual page and the changelog compressed at the highest level, without a
-# name or time in the header.
+# The manual page names the version, the release and the homepage. Debian wants it and the
+# changelog compressed at the highest level, without a name or time in the header.
+configure_file(${packaging_dir}/nubilo.6.in ${NUBILO_PACKAGE_BUILD_DIR}/nubilo.6 @ONLY)
 set(man_page ${NUBILO_PACKAGE_BUILD_DIR}/nubilo.6.gz)
 set(changelog ${NUBILO_PACKAGE_BUILD_DIR}/changelog.gz)
-foreach(pair "${packaging_dir}/nubilo.6=${man_page}" "${packaging_dir}/changelog=${changelog}")
+foreach(pair "${NUBILO_PACKAGE_BUILD_DIR}/nubilo.6=${man_page}" "${packaging_dir}/changelog=${changelog}")
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 in)
   list(GET pair 1 out)
@@ -122,10 +126,13 @@ set(install_code [[
   message(STATUS "Installing: ${root}${prefix}/lib/games/nubilo/Nubilo_Config.txt -> ${etc}/nubilo/Nubilo_Config.txt")
   # The desktop entry starts the program by its full path: /usr/games is not on every session's
   # search path.
+  # Written straight into place: packages made side by side share nothing in the build folder.
   file(READ "@PROJECT_SOURCE_DIR@/app/desktop/nubilo.desktop" entry)
-  string(REPLACE "Exec=nubilo" "Exec=${prefix}/games/nubilo" entry "${entry}")
-  file(WRITE "@NUBILO_PACKAGE_BUILD_DIR@/nubilo.desktop" "${entry}")
-  file(INSTALL "@NUBILO_PACKAGE_BUILD_DIR@/nubilo.desktop" DESTINATION "${prefix}/share/applications")
+  string(REPLACE "\nExec=nubilo" "\nExec=${prefix}/games/nubilo" entry "${entry}")
+  set(desktop_entry "${prefix}/share/applications/nubilo.desktop")
+  file(WRITE "${root}${desktop_entry}" "${entry}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${desktop_entry}")
+  message(STATUS "Installing: ${root}${desktop_entry}")
 ]])
 # The block above names build values (@...@); they are filled in at configure time.
 string(CONFIGURE "${install_code}" install_code @ONLY)

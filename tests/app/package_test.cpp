@@ -1,6 +1,7 @@
 // The Debian package as users get it: made with CPack from this build, judged by lintian, its
 // manual page and AppStream metainfo checked, installed, run and purged with dpkg in a scratch
 // root. Each test makes its own package (a second or two), so they can run side by side.
+#include "app/command_line.h"
 #include "app/device_table.h"
 #include "device/device_settings.h"
 #include "platform/output_file.h"
@@ -11,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -121,18 +124,57 @@ TEST(Package, ManualPageListsEverySettingTheKeysTheFilesAndTheExitStatus)
     ASSERT_EQ(Shell("gzip -dc " + Quote(page) + " >" + Quote(dir / "nubilo.6")), 0);
     const std::string roff = dir.Read("nubilo.6");
 
+    // The page as text, its minus signs plain hyphens, for the comparisons below.
+    std::string text = roff;
+    for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+
+    // Every setting the settings reader asks for...
     nubilo::device::DeviceSettings settings;
     std::string error;
     nubilo::device::LoadDeviceSettings(RecordAsked, nubilo::app::DeviceKinds(), settings, error);
     ASSERT_TRUE(AskedSettings().count("NUBILO_SCREEN") != 0);
-    for (const std::string& name : AskedSettings()) EXPECT_TRUE(HasWord(roff, name)) << name;
+    for (const std::string& name : AskedSettings()) EXPECT_TRUE(HasWord(text, name)) << name;
 
-    for (const char* text : {"Ctrl+Q", "F11", "Alt+Enter", "F12", "Nubilo_Config.txt", "/etc/nubilo/Nubilo_Config.txt",
-                             "RunInfo.txt", "Nubilo_0000.tga", ".SH \"EXIT STATUS\""})
-        EXPECT_NE(roff.find(text), std::string::npos) << text;
-    const std::string exitStatus = roff.substr(roff.find(".SH \"EXIT STATUS\""));
-    for (const int code : {0, 2, nubilo::platform::kMissingOutputExitCode})
-        EXPECT_NE(exitStatus.find(".B " + std::to_string(code) + "\n"), std::string::npos) << code;
+    // ...and every option, setting, key and exit status --help gives.
+    const std::string help(nubilo::app::HelpText());
+    const std::regex word("(^|[^A-Za-z0-9_-])(--?[a-z][a-z-]*|NUBILO_[A-Z_]+)");
+    std::size_t words = 0;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), word); it != std::sregex_iterator(); ++it, ++words)
+        EXPECT_TRUE(HasWord(text, (*it)[2].str())) << (*it)[2].str();
+    EXPECT_GE(words, AskedSettings().size() + 3);
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::size_t keys = help.find("Keys, in a window:\n");
+    ASSERT_NE(keys, std::string::npos) << help;
+    std::istringstream keyLines(help.substr(keys, help.find("\n\n", keys) - keys));
+    std::size_t keyCount = 0;
+    for (std::string line; std::getline(keyLines, line);) {
+        if (line.rfind("  ", 0) != 0) continue;
+        const std::string names = line.substr(2, line.find("  ", 2) - 2);
+        for (std::size_t at = 0; at < names.size();) {
+            const std::size_t comma = names.find(", ", at);
+            const std::string key = names.substr(at, comma - at);
+            EXPECT_NE(lower(text).find(lower(key)), std::string::npos) << key;
+            ++keyCount;
+            at = comma == std::string::npos ? names.size() : comma + 2;
+        }
+    }
+    EXPECT_GE(keyCount, 5u);
+    const std::size_t exitAt = text.find(".SH \"EXIT STATUS\"");
+    ASSERT_NE(exitAt, std::string::npos);
+    const std::string exitStatus = text.substr(exitAt);
+    const std::string helpStatus = help.substr(help.find("Exit status:"));
+    std::set<int> codes = {0, 2, nubilo::platform::kMissingOutputExitCode};
+    const std::regex code("(: |; )([0-9]+) ");
+    for (auto it = std::sregex_iterator(helpStatus.begin(), helpStatus.end(), code); it != std::sregex_iterator(); ++it)
+        codes.insert(std::stoi((*it)[2].str()));
+    for (const int c : codes) EXPECT_NE(exitStatus.find(".B " + std::to_string(c) + "\n"), std::string::npos) << c;
+
+    for (const char* fact : {"Nubilo_Config.txt", "/etc/nubilo/Nubilo_Config.txt", "RunInfo.txt", "Nubilo_0000.tga",
+                             NUBILO_HOMEPAGE_SETTING})
+        EXPECT_NE(text.find(fact), std::string::npos) << fact;
 }
 
 TEST(Package, MetainfoValidatesAndNamesTheScreenshotTheBuildMade)
