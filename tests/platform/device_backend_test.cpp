@@ -1,6 +1,7 @@
 // The device contract: the input it queues reaches the window as the messages a program expects,
 // and a finished frame reaches the device.
 #include "platform/display_device.h"
+#include "platform/resources.h"
 
 #include "tests/support/platform_fixture.h"
 
@@ -120,6 +121,57 @@ TEST_F(DeviceContract, FramesOfDisplaysNoDeviceShowsComeWithoutPixels)
         EXPECT_EQ(device.frames, 1);
         EXPECT_EQ(device.pixels != nullptr, c.shown) << c.display.cbyPitch;
     }
+}
+
+struct WindowWatcher final : platform::DeviceBackend {
+    std::u16string title;
+    bool visible = false;
+    std::vector<std::vector<std::uint32_t>> pictures;  // width, height, then the pixels
+    void WindowCreated(std::u16string_view t, bool v) override
+    {
+        title = std::u16string(t);
+        visible = v;
+    }
+    void WindowIcon(std::span<const platform::IconPicture> given) override
+    {
+        for (const platform::IconPicture& p : given) {
+            std::vector<std::uint32_t> picture{static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height)};
+            picture.insert(picture.end(), p.pixels, p.pixels + p.width * p.height);
+            pictures.push_back(picture);
+        }
+    }
+};
+
+// The class's icon reaches the device as pictures of every size, opaque 0xAARRGGBB; an index
+// past the palette is black.
+TEST_F(DeviceContract, TheWindowComesWithItsTitleAndItsIconInEverySize)
+{
+    static constexpr std::uint8_t kBig[4] = {0, 1, 2, 1};
+    static constexpr std::uint8_t kSmall[1] = {1};
+    static constexpr std::uint32_t kPalette[2] = {0x123456, 0xFF8000};
+    static constexpr platform::IconImage kImages[] = {{2, 2, 2, kBig, kPalette}, {1, 1, 2, kSmall, kPalette}};
+    static constexpr platform::IconResource kIcons[] = {{7, kImages, 2}};
+    static constexpr platform::ResourceTable kTable = {nullptr, 0, nullptr, 0, kIcons, 1, nullptr, 0};
+    platform::RegisterResources(&kTable);
+    WindowWatcher device;
+    platform::SetDeviceBackend(&device);
+    WNDCLASSW c{};
+    c.lpfnWndProc = RecordingProc;
+    c.lpszClassName = kClassName;
+    c.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(7));
+    ASSERT_NE(c.hIcon, nullptr);
+    ASSERT_NE(RegisterClassW(&c), 0);
+    ASSERT_NE(CreateTestWindow(), nullptr);
+    platform::SetDeviceBackend(nullptr);
+    platform::RegisterResources(nullptr);
+
+    EXPECT_EQ(device.title, kTitle);
+    EXPECT_TRUE(device.visible);
+    const std::vector<std::vector<std::uint32_t>> expected = {
+        {2, 2, 0xFF123456u, 0xFFFF8000u, 0xFF000000u, 0xFFFF8000u},
+        {1, 1, 0xFFFF8000u},
+    };
+    EXPECT_EQ(device.pictures, expected);
 }
 
 }  // namespace
