@@ -20,11 +20,13 @@ int RunOnDevice(const device::DeviceSettings& settings, bool closeSignals, std::
     RegisterProgramResources();
     JoinEffectToDisplay();
     device::SetCaptureRequestHandler(diag::SaveScreenCapture);
+    // First: opening the device may write a file already (the input record), and a file-size
+    // limit must meet a failed write there, not a kill.
+    if (closeSignals) platform::InstallCloseSignals();
     if (!device::AttachDevice(settings, error)) {
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;
     }
-    if (closeSignals) platform::InstallCloseSignals();
     static WCHAR commandLine[] = u"";
     const int result = WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOW);
     device::DetachDevice();

@@ -3,7 +3,10 @@
 #include "device/script_player.h"
 #include "device/virtual_clock.h"
 #include "platform/device_backend.h"
+#include "platform/display_support.h"
+#include "platform/output_file.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace nubilo::device {
@@ -22,6 +25,7 @@ struct Attached {
     VirtualClock clock;
     std::string screenshotPath;
     std::string screenshotName;
+    std::size_t scriptOutputs = 0;  // screenshot and capture lines in the script
 };
 
 Attached gAttached;
@@ -45,6 +49,29 @@ bool SizeFromDesktop(DeviceSettings& settings, std::string& error)
     error.append(": the desktop is ").append(std::to_string(width)).append("x").append(std::to_string(height));
     error.append(" pixels; ").append(reason);
     return false;
+}
+
+// The outputs the run was asked for and did not reach are missing: one line says which and
+// why, and the exit code says so. A start that found another instance running writes nothing
+// at all (its screenshot would show a display it never drew on) and says that instead.
+void WriteScreenshotAndTellWhatIsMissing()
+{
+    const bool asked = !gAttached.screenshotPath.empty();
+    const std::size_t played = OutputLinesPlayed();
+    const std::size_t notPlayed = gAttached.scriptOutputs > played ? gAttached.scriptOutputs - played : 0;
+    if (platform::OtherInstanceFound()) {
+        std::fprintf(stderr, "nubilo: another instance is running and was asked to come to the front; this start "
+                             "writes nothing\n");
+        if (asked || gAttached.scriptOutputs > 0) platform::NoteMissingOutput();
+        return;
+    }
+    if (asked) SaveScreenshot(gAttached.screenshotPath, gAttached.screenshotName.c_str());
+    if (notPlayed == 0) return;
+    const char* why = IsDisplaySupported(platform::DisplayProperties()) ? "the run ended before them"
+                                                                        : "the display is not supported";
+    std::fprintf(stderr, "nubilo: %zu %s of the input script not written: %s\n", notPlayed,
+                 notPlayed == 1 ? "screenshot or capture line" : "screenshot and capture lines", why);
+    platform::NoteMissingOutput();
 }
 
 }  // namespace
@@ -76,6 +103,8 @@ bool AttachDevice(const DeviceSettings& given, std::string& error)
     gAttached.device = std::move(device);
     gAttached.screenshotPath = settings.screenshotPath;
     gAttached.screenshotName = settings.screenshotName;
+    gAttached.scriptOutputs = OutputLines(settings.script);
+    ResetOutputLinesPlayed();
     gAttached.attached = true;
     return true;
 }
@@ -83,7 +112,7 @@ bool AttachDevice(const DeviceSettings& given, std::string& error)
 void DetachDevice()
 {
     if (!gAttached.attached) return;
-    if (!gAttached.screenshotPath.empty()) SaveScreenshot(gAttached.screenshotPath, gAttached.screenshotName.c_str());
+    WriteScreenshotAndTellWhatIsMissing();
     ResetWindowSystem();
     SetDeviceBackend(nullptr);
     gAttached.device.reset();

@@ -15,7 +15,9 @@ namespace nubilo::device {
 // opened; the defaults are then back. An attached device is detached first.
 bool AttachDevice(const DeviceSettings& settings, std::string& error);
 
-// Writes the screenshot of the last frame that was asked for, then undoes AttachDevice: the
+// Writes the screenshot of the last frame that was asked for (unless another instance was
+// found: then nothing) and says in one line which of the script's outputs the run did not
+// reach, counting them missing; then undoes AttachDevice: the
 // window system reset, no device, the device closed, the host's clock and the default display
 // back. Harmless when nothing is attached.
 void DetachDevice();

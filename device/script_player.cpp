@@ -55,19 +55,26 @@ void ScriptPlayer::PlayDue()
     }
 }
 
-std::size_t ScriptPlayer::OutputsNotPlayed() const
+namespace {
+std::size_t gOutputLinesPlayed = 0;
+
+bool IsOutput(ScriptCommandKind kind) { return kind == ScriptCommandKind::Screenshot || kind == ScriptCommandKind::Capture; }
+}  // namespace
+
+std::size_t OutputLines(const InputScript& script)
 {
     std::size_t count = 0;
-    for (std::size_t i = mNext; i < mCommands.size(); ++i) {
-        const ScriptCommandKind kind = mCommands[i].kind;
-        if (kind == ScriptCommandKind::Screenshot || kind == ScriptCommandKind::Capture) ++count;
-    }
+    for (std::size_t i = 0; i < script.size(); ++i) count += IsOutput(script[i].kind) ? 1 : 0;
     return count;
 }
+
+std::size_t OutputLinesPlayed() { return gOutputLinesPlayed; }
+void ResetOutputLinesPlayed() { gOutputLinesPlayed = 0; }
 
 void ScriptPlayer::Play(const ScriptCommand& command)
 {
     if (mRecorder != nullptr) mRecorder->Command(command);
+    if (IsOutput(command.kind)) ++gOutputLinesPlayed;
     switch (command.kind) {
     case ScriptCommandKind::Wait: break;
     case ScriptCommandKind::PenDown: QueuePen(WM_LBUTTONDOWN, command.x, command.y); break;

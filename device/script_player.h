@@ -26,10 +26,6 @@ public:
     // written to recorder too (a window run's NUBILO_RECORD). Not owned; nullptr stops it.
     void RecordInto(InputRecorder* recorder) { mRecorder = recorder; }
 
-    // The screenshot and capture lines not reached: the run ended before them (or never ran,
-    // as on a second start or an undriven display).
-    std::size_t OutputsNotPlayed() const;
-
 private:
     void PlayDue();
     void Play(const ScriptCommand& command);
@@ -50,6 +46,13 @@ private:
 // The built-in demo for a display of this size: a few pen strokes over a few hundred steps, then
 // a tap on the exit button in the top-right corner.
 CompactScript DemoScript(std::uint32_t width, std::uint32_t height);
+
+// The screenshot and capture lines of a script, and how many of them any player has played
+// since the count was reset: those not played are outputs the run ended before (or, on a second
+// start or an undriven display, never began).
+std::size_t OutputLines(const InputScript& script);
+std::size_t OutputLinesPlayed();
+void ResetOutputLinesPlayed();
 
 // The screenshot a script line or the end of the run asks for; a failure is one line on stderr.
 void SaveScreenshot(const std::string& path, const char* what);

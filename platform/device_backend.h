@@ -95,6 +95,10 @@ void SetDeviceBackend(DeviceBackend* backend);
 // gives up the single-instance lock.
 void ResetWindowSystem();
 
+// True once this start has found another instance of the program running (FindWindowW found
+// its window, or its lock was held when the window was made), until ResetWindowSystem.
+bool OtherInstanceFound();
+
 // The display the platform starts with, and every device's default: 240x320, packed RGB565.
 inline constexpr GXDisplayProperties kDefaultDisplay{240, 320, 2, 480, 16, kfDirect | kfDirect565};
 

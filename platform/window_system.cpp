@@ -53,6 +53,7 @@ struct WindowSystem {
     KeyModifiers lastModifiers = 0;  // of the message PeekMessageW gave last
     std::uintptr_t serial = 0;
     std::u16string foundClass;  // class of the other instance FindWindowW found
+    bool otherInstance = false;  // another instance was found
 };
 
 // Apart from the window system's state, which a reset replaces and whose first use allocates:
@@ -215,6 +216,8 @@ void QueueDeviceAction(std::function<void()> action)
 
 bool IsMessageQueueEmpty() { return System().queue.empty(); }
 
+bool OtherInstanceFound() { return System().otherInstance; }
+
 void ResetWindowSystem()
 {
     auto& s = System();
@@ -264,6 +267,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     // Two starts at once both find no other instance; the lock decides which one runs.
     const InstanceClaim claim = AcquireInstance(windowClass->name);
     if (claim == InstanceClaim::HeldElsewhere) {
+        s.otherInstance = true;
         SetLastError(ERROR_ALREADY_EXISTS);
         return nullptr;
     }
@@ -361,6 +365,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
     const bool ownClass = s.window && s.window->holdsInstance && s.window->className == Text(className);
     if (!ownClass && IsInstanceRunningElsewhere(Text(className))) {
         s.foundClass = std::u16string(Text(className));
+        s.otherInstance = true;
         return kOtherInstanceWindow;
     }
     return nullptr;
