@@ -61,7 +61,7 @@ std::size_t gOutputLinesPlayed = 0;
 bool IsOutput(ScriptCommandKind kind) { return kind == ScriptCommandKind::Screenshot || kind == ScriptCommandKind::Capture; }
 }  // namespace
 
-std::size_t OutputLines(const InputScript& script)
+std::size_t OutputLines(const CompactScript& script)
 {
     std::size_t count = 0;
     for (std::size_t i = 0; i < script.size(); ++i) count += IsOutput(script[i].kind) ? 1 : 0;

@@ -50,7 +50,7 @@ CompactScript DemoScript(std::uint32_t width, std::uint32_t height);
 // The screenshot and capture lines of a script, and how many of them any player has played
 // since the count was reset: those not played are outputs the run ended before (or, on a second
 // start or an undriven display, never began).
-std::size_t OutputLines(const InputScript& script);
+std::size_t OutputLines(const CompactScript& script);
 std::size_t OutputLinesPlayed();
 void ResetOutputLinesPlayed();
 
