@@ -17,12 +17,15 @@ EM_JS(int, nubilo_take_event, (std::int32_t* out), {
     return 1;
 });
 
-EM_JS(char*, nubilo_setting, (const char* name), {
+// The length comes apart from the text: a value may hold a NUL character, which the C text
+// would hide.
+EM_JS(char*, nubilo_setting, (const char* name, std::int32_t* length), {
     const value = Module.nubilo.setting(UTF8ToString(name));
     if (value === null || value === undefined) return 0;
     const size = lengthBytesUTF8(value) + 1;
     const text = _malloc(size);
     stringToUTF8(value, text, size);
+    HEAP32[length >> 2] = size - 1;
     return text;
 });
 
@@ -73,9 +76,10 @@ bool TakePageEvent(PageEvent& event)
 
 bool PageSetting(const char* name, std::string& value)
 {
-    char* text = nubilo_setting(name);
+    std::int32_t length = 0;
+    char* text = nubilo_setting(name, &length);
     if (text == nullptr) return false;
-    value = text;
+    value.assign(text, static_cast<std::size_t>(length > 0 ? length : 0));
     std::free(text);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "device/web/web_device.h"
 #include "device/web/web_page.h"
+#include "device/message_text.h"
 
 #include <cctype>
 #include <map>
@@ -46,7 +47,19 @@ bool LoadPageSettings(device::DeviceTable devices, DeviceSettings& settings, std
     Values().clear();
     for (const auto& [page, desktop] : kNames) {
         std::string value;
-        if (PageSetting(page, value)) Values()[desktop] = value;
+        if (!PageSetting(page, value)) continue;
+        // Read as C text further on, a NUL would silently cut the value short.
+        if (value.find('\0') != std::string::npos) {
+            error = std::string(page) + "=" + Printable(value) + ": a value may not hold a NUL character";
+            return false;
+        }
+        Values()[desktop] = value;
+    }
+    // The screenshot is offered on the page by its name; a folder in it would put it where
+    // nothing is offered from.
+    if (const std::string& shot = Values()["NUBILO_SCREENSHOT"]; shot.find_first_of("/\\") != std::string::npos) {
+        error = "screenshot=" + PrintablePath(shot) + ": a file name without folders (no / or \\), e.g. end.png";
+        return false;
     }
 
     // A message about the input script names it by its address, not by where the page put it.

@@ -331,6 +331,9 @@ if (group === 'configuration') {
       ['clock=fast', 'nubilo: clock=fast: must be virtual or real'],
       ['input=missing.txt', 'nubilo: input=missing.txt: cannot read the file: HTTP 404 Not Found'],
       ['input=bad.txt', 'nubilo: input: bad.txt:2: unknown command "jump" (wait, down, move, up, key, activate, close, screenshot, capture)'],
+      ['screen=240x320%00junk', 'nubilo: screen=240x320\\x00junk: a value may not hold a NUL character'],
+      ['screenshot=../../x.png', 'nubilo: screenshot=../../x.png: a file name without folders (no / or \\), e.g. end.png'],
+      ['screenshot=a%5Cb.png', 'nubilo: screenshot=a\\b.png: a file name without folders (no / or \\), e.g. end.png'],
     ]) {
       await browser.open(`${base}?${query}`);
       await browser.waitFor(ended, 30000);
