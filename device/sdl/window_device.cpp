@@ -3,8 +3,10 @@
 #include "device/capture_request.h"
 #include "device/input_recorder.h"
 #include "device/step_deadline.h"
+#include "device/sdl/dialog_watch.h"
 #include "device/sdl/window_manager.h"
 #include "device/sdl/window_presenter.h"
+#include "platform/close_signals.h"
 #include "platform/wide_text.h"
 
 #include <SDL.h>
@@ -192,12 +194,20 @@ public:
         const int height = static_cast<int>(props.cyHeight);
         const std::string name = Utf16ToUtf8(title);
         const Uint32 flags = (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | SDL_WINDOW_RESIZABLE;
-        mWindow = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * mZoom,
-                                   height * mZoom, flags);
+        // Never larger than the work area, whatever the zoom: a window's edges are where its
+        // user reaches them.
+        const SDL_Rect area = WorkArea();
+        const int windowWidth = std::min(width * mZoom, area.w);
+        const int windowHeight = std::min(height * mZoom, area.h);
+        mWindow = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
+                                   windowHeight, flags);
         if (mWindow == nullptr) {
             std::fprintf(stderr, "nubilo: cannot create the window: %s\n", SDL_GetError());
             return;
         }
+        // Small enough to be cut, and the exit button, in the top-right corner, goes first.
+        SDL_SetWindowMinimumSize(mWindow, std::min(width, area.w), std::min(height, area.h));
+        mActive = visible;
         mPresenter = std::make_unique<WindowPresenter>(mPath, mMaxZoom);
         std::string error;
         if (!mPresenter->Attach(mWindow, error)) {
@@ -210,6 +220,7 @@ public:
             mFullScreen = false;
             EnterFullScreen();
         }
+        HoldOffScreenSaver();
         Present(true);
     }
 
@@ -245,7 +256,7 @@ public:
         mShowing = false;
         if (mWindow != nullptr) SDL_HideWindow(mWindow);
         mPenDown = false;
-        mFocused = false;
+        mActive = false;
     }
 
     void Raise() override
@@ -264,6 +275,8 @@ public:
 
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption) override
     {
+        // A scripted run has nobody to click: it answers as the headless device does.
+        if (mScript) return DeviceBackend::ShowMessageBox(owner, text, caption);
         const std::string title = Utf16ToUtf8(caption);
         const std::string message = Utf16ToUtf8(text);
         // One button that both Return and Escape press.
@@ -279,7 +292,13 @@ public:
         data.numbuttons = 1;
         data.buttons = &button;
         int pressed = IDOK;
-        const bool shown = ShowWithPlainTitle(data, &pressed);
+        bool shown = false;
+        {
+            const DialogWatch watch;
+            shown = ShowWithPlainTitle(data, &pressed);
+        }
+        // Closed by a close signal: the text still goes out, where a terminal or a log sees it.
+        if (platform::CloseSignalReceived()) return DeviceBackend::ShowMessageBox(owner, text, caption);
         if (!shown) {
             // Someone who started us from a terminal should learn why no dialog came up, once.
             if (!mToldNoDialogs)
@@ -319,11 +338,38 @@ private:
     }
 
 
+    // A window whose frame reaches past the work area (its size chosen before the window
+    // manager framed it, or given back so by full screen) is made to fit, frame and all.
+    void FitWorkArea()
+    {
+        if (mWindow == nullptr || mFullScreen) return;
+        const SDL_Rect area = WorkArea();
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(mWindow, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+        const int maxWidth = std::max(area.w - left - right, 1);
+        const int maxHeight = std::max(area.h - top - bottom, 1);
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(mWindow, &w, &h);
+        if (w <= maxWidth && h <= maxHeight) return;
+        SDL_SetWindowSize(mWindow, std::min(w, maxWidth), std::min(h, maxHeight));
+        SDL_SetWindowPosition(mWindow, area.x + left, area.y + top);
+    }
+
+    // The first monitor's area that panels leave free; a huge one when SDL cannot say.
+    static SDL_Rect WorkArea()
+    {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+            return SDL_Rect{0, 0, 1 << 16, 1 << 16};
+        return usable;
+    }
+
     int LargestZoomThatFits() const
     {
         const GXDisplayProperties& props = DisplayProperties();
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || props.cxWidth == 0 || props.cyHeight == 0) return 1;
+        const SDL_Rect usable = WorkArea();
+        if (props.cxWidth == 0 || props.cyHeight == 0) return 1;
         int zoom = static_cast<int>(usable.w / static_cast<int>(props.cxWidth));
         const int byHeight = static_cast<int>(usable.h / static_cast<int>(props.cyHeight));
         if (byHeight < zoom) zoom = byHeight;
@@ -338,15 +384,27 @@ private:
         if (mWindow != nullptr) SDL_DestroyWindow(mWindow);
         mWindow = nullptr;
         mPenDown = false;
-        mFocused = false;
+        mActive = false;
     }
 
     void ToggleFullScreen()
     {
+        FollowFullScreenState();
         if (mFullScreen)
             LeaveFullScreen();
         else
             EnterFullScreen();
+    }
+
+    // The window manager may put the window in full screen, or take it out, itself; F11 then
+    // toggles from where the window really is.
+    void FollowFullScreenState()
+    {
+        if (mWindow == nullptr || mCovering) return;
+        const bool full = (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (full == mFullScreen) return;
+        mFullScreen = full;
+        HoldOffScreenSaver();
     }
 
     // Full screen on the desktop: the window manager's, or with none running, the window made
@@ -355,6 +413,7 @@ private:
     {
         if (mWindow == nullptr || mFullScreen) return;
         mFullScreen = true;
+        HoldOffScreenSaver();
         if (HasWindowManager(mWindow)) {
             if (SDL_SetWindowFullscreen(mWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
                 std::fprintf(stderr, "nubilo: cannot switch to full screen: %s\n", SDL_GetError());
@@ -385,7 +444,10 @@ private:
             mCovering = false;
         } else if (SDL_SetWindowFullscreen(mWindow, 0) != 0) {
             std::fprintf(stderr, "nubilo: cannot leave full screen: %s\n", SDL_GetError());
+        } else {
+            FitWorkArea();
         }
+        HoldOffScreenSaver();
         Relayout();
     }
 
@@ -431,10 +493,22 @@ private:
 
     void Activate(bool active)
     {
-        if (mFocused == active) return;
-        mFocused = active;
+        // A window on its way out (hidden by WM_DESTROY) is no user's doing.
+        if (mActive == active || !mShowing) return;
+        mActive = active;
         QueueActivation(active);
         mRecorder.Activation(active);
+        HoldOffScreenSaver();
+    }
+
+    // A window lets the screen saver start, as any program that shows without being watched;
+    // full screen is watched, and holds it off. SDL holds it off everywhere by default.
+    void HoldOffScreenSaver()
+    {
+        if (mFullScreen && mActive)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
     }
 
     bool IsOurs(Uint32 windowId) const { return mWindow != nullptr && windowId == SDL_GetWindowID(mWindow); }
@@ -447,10 +521,25 @@ private:
             if (!IsOurs(event.window.windowID)) break;
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE: Close(); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: Activate(true); break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: Activate(false); break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: Relayout(); break;
-            case SDL_WINDOWEVENT_EXPOSED: Present(true); break;
+            // Activation follows what the user can see, not the keyboard focus: on the handheld
+            // every program is full screen, so losing activation means no longer being seen,
+            // while on a desktop an unfocused window is still in view and keeps drawing.
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN: Activate(false); break;
+            case SDL_WINDOWEVENT_SHOWN:
+                FitWorkArea();
+                Activate(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: Activate(true); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                FollowFullScreenState();
+                Relayout();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                Activate(true);
+                Present(true);
+                break;
             default: break;
             }
             break;
@@ -488,6 +577,14 @@ private:
             mReturnTaken = altEnter && down;
             return;
         }
+        // In full screen Escape is the way out, as everywhere on a desktop, and nothing else;
+        // in a window it is the program's.
+        FollowFullScreenState();
+        if (sym == SDLK_ESCAPE && (mFullScreen || (!down && mEscapeTaken))) {
+            if (down && key.repeat == 0) LeaveFullScreen();
+            mEscapeTaken = down;
+            return;
+        }
         const WORD vk = VirtualKeyOf(sym);
         if (vk == 0) return;
         const KeyModifiers modifiers = ModifiersOf(key.keysym.mod);
@@ -515,10 +612,11 @@ private:
     InputRecorder mRecorder;
     bool mShowing = false;  // frames go to the window from its creation to its destruction
     bool mPenDown = false;
-    bool mFocused = false;
+    bool mActive = false;  // what the program was last told: the window is seen
     bool mCovering = false;  // full screen without a window manager: the window covers the monitor
     SDL_Rect mWindowed{};    // where the window was before that
     bool mReturnTaken = false;  // the Return of an Alt+Enter: its release is ours too
+    bool mEscapeTaken = false;  // the Escape that left full screen: its release is ours too
     bool mToldNoDialogs = false;
 };
 

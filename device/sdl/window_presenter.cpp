@@ -79,19 +79,35 @@ bool WindowPresenter::Attach(SDL_Window* window, std::string& error)
     mShowable = platform::IsShowableDisplay(props);
     const int width = static_cast<int>(props.cxWidth);
     const int height = static_cast<int>(props.cyHeight);
+    std::string fallback;  // why the surface could not be had
+    if (mPath == PresentPath::Surface) {
+        // SDL would otherwise put the window surface on a texture of an OpenGL renderer, the
+        // very cost this path avoids.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(window) == nullptr) {
+            // Some drivers have no surface of their own to give (SDL's Wayland driver): their
+            // renderer is the only way to the screen.
+            const char* why = SDL_GetError();
+            fallback = why != nullptr && why[0] != 0 ? why : std::string("SDL's ") + SDL_GetCurrentVideoDriver() + " driver has none";
+            mPath = PresentPath::Renderer;
+        }
+    }
     if (mPath == PresentPath::Renderer) {
         mRenderer = SDL_CreateRenderer(window, -1, 0);
         if (mRenderer == nullptr) mRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (mRenderer == nullptr) {
             error = SDL_GetError();
+            if (!fallback.empty()) error = "no window surface (" + fallback + ") and no renderer (" + error + ")";
             return false;
+        }
+        if (!fallback.empty()) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(mRenderer, &info);
+            std::fprintf(stderr, "nubilo: window: no window surface here (%s); presenting through SDL's %s renderer\n",
+                         fallback.c_str(), info.name != nullptr ? info.name : "?");
         }
         if (mShowable)
             mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
-    } else {
-        // SDL would otherwise put the window surface on a texture of an OpenGL renderer, the
-        // very cost this path avoids.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     mChanges.Reset(width, height);
     mSent.assign(mChanges.MaxRects(), SDL_Rect{});
