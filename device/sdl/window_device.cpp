@@ -205,8 +205,9 @@ public:
             std::fprintf(stderr, "nubilo: cannot create the window: %s\n", SDL_GetError());
             return;
         }
-        // Small enough to be cut, and the exit button, in the top-right corner, goes first.
-        SDL_SetWindowMinimumSize(mWindow, std::min(width, area.w), std::min(height, area.h));
+        // No smaller than the display at zoom 1: smaller, it is cut, and the exit button in the
+        // top-right corner goes first. A display larger than the screen has no such size.
+        if (width <= area.w && height <= area.h) SDL_SetWindowMinimumSize(mWindow, width, height);
         mActive = visible;
         mPresenter = std::make_unique<WindowPresenter>(mPath, mMaxZoom);
         std::string error;
@@ -401,7 +402,8 @@ private:
     void FollowFullScreenState()
     {
         if (mWindow == nullptr || mCovering) return;
-        const bool full = (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        const bool full =
+            (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 || ManagerHoldsFullScreen(mWindow);
         if (full == mFullScreen) return;
         mFullScreen = full;
         HoldOffScreenSaver();
@@ -442,6 +444,8 @@ private:
             SDL_SetWindowPosition(mWindow, mWindowed.x, mWindowed.y);
             SDL_SetWindowBordered(mWindow, SDL_TRUE);
             mCovering = false;
+        } else if ((SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+            ManagerLeaveFullScreen(mWindow);  // the manager's full screen, not SDL's
         } else if (SDL_SetWindowFullscreen(mWindow, 0) != 0) {
             std::fprintf(stderr, "nubilo: cannot leave full screen: %s\n", SDL_GetError());
         } else {
@@ -532,11 +536,16 @@ private:
                 break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED: Activate(true); break;
+            // The frame's size is known only once the manager has framed the window, after
+            // the size changed or the window was shown again.
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 FollowFullScreenState();
+                FitWorkArea();
                 Relayout();
                 break;
+            case SDL_WINDOWEVENT_MOVED: FitWorkArea(); break;
             case SDL_WINDOWEVENT_EXPOSED:
+                FitWorkArea();
                 Activate(true);
                 Present(true);
                 break;

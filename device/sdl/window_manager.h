@@ -11,4 +11,11 @@ namespace nubilo::device {
 // every other system SDL drives (their compositors do full screen themselves).
 bool HasWindowManager(SDL_Window* window);
 
+// Full screen as the window manager keeps it (_NET_WM_STATE on X11), which SDL does not follow
+// when the manager changes it itself (a user's key binding); false elsewhere.
+bool ManagerHoldsFullScreen(SDL_Window* window);
+
+// Asks the window manager to take the window out of full screen (X11; nothing elsewhere).
+void ManagerLeaveFullScreen(SDL_Window* window);
+
 }  // namespace nubilo::device

@@ -1,6 +1,7 @@
 #include "device/sdl/window_presenter.h"
 
 #include "platform/device_backend.h"
+#include "platform/rgb565.h"
 
 #include <algorithm>
 #include <cctype>
@@ -106,8 +107,10 @@ bool WindowPresenter::Attach(SDL_Window* window, std::string& error)
             std::fprintf(stderr, "nubilo: window: no window surface here (%s); presenting through SDL's %s renderer\n",
                          fallback.c_str(), info.name != nullptr ? info.name : "?");
         }
+        // 8-bit channels widened by our own code, as everywhere the display is shown: an RGB565
+        // texture would be widened by the renderer, whose rounding is its own.
         if (mShowable)
-            mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+            mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     }
     mChanges.Reset(width, height);
     mSent.assign(mChanges.MaxRects(), SDL_Rect{});
@@ -202,8 +205,18 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
         if (!whole && frame != nullptr && changed.empty()) return;  // the window still shows this frame
         for (const FrameRect& part : changed) {
             const SDL_Rect rect{part.x, part.y, part.width, part.height};
-            const std::uint8_t* first = frame + static_cast<std::ptrdiff_t>(part.y) * pitch + part.x * 2;
-            if (mTexture != nullptr) SDL_UpdateTexture(mTexture, &rect, first, pitch);
+            void* locked = nullptr;
+            int lockedPitch = 0;
+            if (mTexture == nullptr || SDL_LockTexture(mTexture, &rect, &locked, &lockedPitch) != 0) continue;
+            for (int y = 0; y < part.height; ++y) {
+                const auto* in = reinterpret_cast<const std::uint16_t*>(frame + static_cast<std::ptrdiff_t>(part.y + y) * pitch) + part.x;
+                auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked) + static_cast<std::ptrdiff_t>(y) * lockedPitch);
+                for (int x = 0; x < part.width; ++x) {
+                    const platform::Rgb888 c = platform::WidenRgb565(in[x]);
+                    out[x] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+                }
+            }
+            SDL_UnlockTexture(mTexture);
         }
         SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
         SDL_RenderClear(mRenderer);

@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Whole-program runs of the window as a desktop user meets it, on a private virtual X server
+# (Xvfb, 1024x768): alone, with a window manager (openbox), or with a Wayland compositor nested
+# on it (weston with its pixman renderer; the program then sees only WAYLAND_DISPLAY).
+# Usage: desktop_session.sh SERVER CASE NUBILO WORK
+#   SERVER  x11 | openbox | weston
+#   CASE    signal-dialog   SIGTERM while the about box is up
+#           signal-running  SIGTERM while the run draws
+#           scripted        NUBILO_INPUT ends the run; its about box answers itself
+#           activation      another window takes the focus, then the window is minimised and restored
+#           fullscreen      F11, Escape, full screen set by the window manager, F11, Escape
+#           size            a display larger than the screen; the default one; desktop/2 left full screen
+#           exact           the window's pixels against the run's last frame
+# Writes WORK/result.txt ("key value" lines), WORK/output.txt (the program's output) and what
+# the case names. Everything it starts it ends by process id. Exits 77 when a server it needs
+# is not installed.
+set -euo pipefail
+server=$1
+case_name=$2
+exe=$3
+work=$4
+cd "$work"
+mkdir -p run
+result="$work/result.txt"
+: >"$result"
+say() { echo "$*" >>"$result"; }
+
+command -v Xvfb >/dev/null || exit 77
+[ "$server" != openbox ] || command -v openbox >/dev/null || exit 77
+[ "$server" != weston ] || command -v weston >/dev/null || exit 77
+for tool in xdotool:xdotool xwininfo:x11-utils xprop:x11-utils xwd:x11-apps wmctrl:wmctrl xmessage:x11-utils; do
+  command -v "${tool%%:*}" >/dev/null ||
+    { echo "desktop_session: ${tool%%:*} is missing; install the Debian package ${tool#*:}" >&2; exit 1; }
+done
+
+pids=()
+prog=""
+cleanup() {
+  [ -n "$prog" ] && kill -KILL "$prog" 2>/dev/null || true
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# The X server, on a display number of its own choosing.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+pids+=($!)
+read -r -t 20 number <"$work/displayfd" || { echo "desktop_session: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$number" XDG_RUNTIME_DIR="$work"
+
+if [ "$server" = openbox ]; then
+  openbox --sm-disable >"$work/wm.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+elif [ "$server" = weston ]; then
+  weston --backend=x11-backend.so --use-pixman --socket=wl-nubilo --idle-time=0 --width=1024 --height=768 \
+    >"$work/weston.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do [ -S "$work/wl-nubilo" ] && break; sleep 0.1; done
+  [ -S "$work/wl-nubilo" ] || { echo "desktop_session: weston did not start" >&2; cat "$work/weston.log" >&2; exit 1; }
+  sleep 1  # its shell's panel and background
+fi
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_ZOOM NUBILO_FULLSCREEN NUBILO_RECORD \
+  NUBILO_SCREENSHOT SDL_VIDEODRIVER
+
+# start [VAR=value...]: the program in WORK/run with those settings; every child it ever has is
+# noted in WORK/helpers.txt while it runs.
+start() {
+  (
+    cd "$work/run"
+    export NUBILO_DEVICE=window "$@"
+    if [ "$server" = weston ]; then
+      exec env -u DISPLAY WAYLAND_DISPLAY=wl-nubilo "$exe"
+    fi
+    exec "$exe"
+  ) >"$work/output.txt" 2>&1 &
+  prog=$!
+  : >"$work/helpers.txt"
+  (
+    while kill -0 "$prog" 2>/dev/null; do
+      ps -o pid= --ppid "$prog" 2>/dev/null | tr -d ' ' >>"$work/helpers.txt" || true
+      sleep 0.1
+    done
+  ) &
+  pids+=($!)
+}
+
+# The program's window (X11 only).
+window() { timeout 20 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1; }
+
+# ends SECONDS: waits for the program; says "exit N" or "exit timeout" (then kills it).
+ends() {
+  local i status
+  for i in $(seq 1 $(($1 * 10))); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$prog" 2>/dev/null; then
+    say "exit timeout"
+    kill -KILL "$prog" 2>/dev/null || true
+    wait "$prog" 2>/dev/null || true
+  else
+    status=0
+    wait "$prog" || status=$?
+    say "exit $status"
+  fi
+  prog=""
+  # Every helper the run had is gone with it (zombies reaped by whoever adopted them count as gone).
+  local left=0 helper
+  for helper in $(sort -u "$work/helpers.txt"); do
+    if ps -o stat= -p "$helper" 2>/dev/null | grep -qv Z; then left=$((left + 1)); fi
+  done
+  say "helpers_seen $(sort -u "$work/helpers.txt" | grep -c . || true)"
+  say "helpers_left $left"
+  grep -q "Nubilo ver" "$work/output.txt" && say "about_text yes" || say "about_text no"
+}
+
+about_box() {  # the about box's window id, waiting up to 10 s; empty when none came
+  local i id=""
+  for i in $(seq 1 100); do
+    id=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Nubilo ver .*/\1/p' | head -n 1)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
+geometry() {  # "width height" of the window and "left right top bottom" of its frame
+  sleep 0.7
+  local w h extents
+  w=$(xwininfo -id "$1" | sed -n 's/^ *Width: *//p')
+  h=$(xwininfo -id "$1" | sed -n 's/^ *Height: *//p')
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ',')
+  say "$2 $w $h ${extents:-0 0 0 0}"
+}
+
+case "$case_name" in
+  signal-dialog)
+    start
+    win=$(window)
+    sleep 0.5
+    if [ "$server" = openbox ]; then xdotool windowactivate --sync "$win" key ctrl+q; else xdotool mousemove --window "$win" 20 20 key ctrl+q; fi
+    box=$(about_box)
+    [ -n "$box" ] && say "about_box_up yes" || say "about_box_up no"
+    sleep 0.3
+    kill -TERM "$prog"
+    ends 10
+    sleep 0.3
+    say "about_box_after $(xwininfo -root -tree | grep -c '"Nubilo ver' || true)"
+    ;;
+  signal-running)
+    start
+    if [ "$server" = weston ]; then sleep 3; else window >/dev/null; sleep 1; fi
+    kill -TERM "$prog"
+    ends 10
+    ;;
+  scripted)
+    printf 'wait 30\nclose\n' >"$work/script.txt"
+    start NUBILO_INPUT="$work/script.txt"
+    ends 20
+    ;;
+  activation)
+    start NUBILO_RECORD="$work/session.txt"
+    win=$(window)
+    xmessage -name other -geometry 200x100+0+0 "another window" &
+    other=$!
+    pids+=($other)
+    otherwin=$(timeout 20 xdotool search --sync --onlyvisible --classname "^other$" | head -n 1)
+    sleep 0.5
+    xdotool windowactivate --sync "$otherwin"
+    sleep 1
+    say "focus_elsewhere $([ "$(xdotool getwindowfocus)" != "$win" ] && echo yes || echo no)"
+    xdotool windowminimize --sync "$win"
+    sleep 1
+    xdotool windowactivate --sync "$win"
+    sleep 1
+    kill "$other" 2>/dev/null || true
+    kill -TERM "$prog"
+    ends 10
+    ;;
+  fullscreen)
+    start NUBILO_ZOOM=1 NUBILO_RECORD="$work/session.txt"
+    win=$(window)
+    xdotool windowactivate --sync "$win"
+    geometry "$win" window
+    xdotool key F11
+    geometry "$win" f11
+    xdotool key Escape
+    geometry "$win" escape
+    wmctrl -i -r "$win" -b add,fullscreen
+    geometry "$win" manager
+    xdotool windowactivate --sync "$win" key F11
+    geometry "$win" f11_after_manager
+    xdotool key Escape
+    sleep 0.5
+    kill -TERM "$prog"
+    ends 10
+    ;;
+  size)
+    start NUBILO_SCREEN=1200x900 NUBILO_ZOOM=1
+    win=$(window)
+    geometry "$win" large
+    kill -TERM "$prog"
+    ends 10
+    start
+    win=$(window)
+    say "min_hint $(xprop -id "$win" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p')"
+    kill -TERM "$prog"
+    ends 10
+    start NUBILO_SCREEN=desktop/2 NUBILO_FULLSCREEN=1
+    win=$(window)
+    xdotool windowactivate --sync "$win" key F11
+    geometry "$win" left_full_screen
+    kill -TERM "$prog"
+    ends 10
+    ;;
+  exact)
+    # Drawn on, then deactivated: the last frame stays in the window and in the frame buffer.
+    printf 'wait 40\ndown 60 80\nmove 90 120\nmove 200 300\nwait 10\nup 200 300\nwait 20\nactivate 0\nwait 100000000\n' \
+      >"$work/script.txt"
+    start NUBILO_ZOOM=2 NUBILO_INPUT="$work/script.txt" NUBILO_SCREENSHOT="$work/last.png"
+    if [ "$server" = weston ]; then
+      sleep 5
+      xwd -root -silent -out "$work/window.xwd"
+    else
+      win=$(window)
+      sleep 4
+      xwd -id "$win" -silent -out "$work/window.xwd"
+    fi
+    kill -TERM "$prog"
+    ends 10
+    ;;
+  *) echo "desktop_session: unknown case $case_name" >&2; exit 2 ;;
+esac

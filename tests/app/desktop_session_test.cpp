@@ -1,0 +1,189 @@
+// The window as a desktop user meets it, whole program, on a private virtual X server: alone,
+// with a window manager (openbox), and under a Wayland compositor nested on it (weston). Each
+// run is bounded in time and ends what it started by process id (desktop_session.sh).
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/xwd_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nubilo::test::ScratchDir;
+
+struct Session {
+    int status = -1;                           // the harness's; 77: a server is not installed
+    std::map<std::string, std::string> result;  // its "key value" lines
+};
+
+Session RunSession(const char* server, const char* name, const ScratchDir& dir)
+{
+    const std::string command = std::string("timeout 120 bash '") + NUBILO_APP_TEST_DIR + "/desktop_session.sh' " +
+                                server + " " + name + " '" + NUBILO_EXECUTABLE + "' '" + dir.Path().string() + "'";
+    const int status = std::system(command.c_str());
+    Session session;
+    session.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(dir.Read("result.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t space = line.find(' ');
+        if (space != std::string::npos) session.result[line.substr(0, space)] = line.substr(space + 1);
+    }
+    return session;
+}
+
+#define RUN_OR_SKIP(session, server, name, dir)                                              \
+    const Session session = RunSession(server, name, dir);                                          \
+    if (session.status == 77) GTEST_SKIP() << server << " is not installed here";             \
+    ASSERT_EQ(session.status, 0) << dir.Read("output.txt")
+
+// The run ended by itself, at once, with the about box's text on stderr and no helper left.
+void ExpectCleanEnd(const Session& s, const ScratchDir& dir)
+{
+    EXPECT_EQ(s.result.at("exit"), "0") << dir.Read("output.txt");
+    EXPECT_EQ(s.result.at("helpers_left"), "0") << "a process of the program outlived it";
+    EXPECT_EQ(s.result.at("about_text"), "yes") << dir.Read("output.txt");
+}
+
+// A close signal while the about box is up closes it and ends the run; the dialog's helper
+// process (SDL's X11 box is a forked copy of the program) goes with it.
+TEST(DesktopSession, SigtermWithTheAboutBoxUpEndsTheRunAndItsDialog)
+{
+    ScratchDir dir;
+    RUN_OR_SKIP(s, "x11", "signal-dialog", dir);
+    EXPECT_EQ(s.result.at("about_box_up"), "yes");
+    EXPECT_EQ(s.result.at("helpers_seen"), "1") << "SDL's dialog helper was seen";
+    ExpectCleanEnd(s, dir);
+    EXPECT_EQ(s.result.at("about_box_after"), "0") << "the dialog is gone from the screen";
+}
+
+// A close signal while the run draws ends it without waiting for a click.
+TEST(DesktopSession, SigtermWhileRunningEndsWithoutADialog)
+{
+    for (const char* server : {"x11", "weston"}) {
+        ScratchDir dir;
+        RUN_OR_SKIP(s, server, "signal-running", dir);
+        ExpectCleanEnd(s, dir);
+        EXPECT_EQ(s.result.at("helpers_seen"), "0") << server;
+    }
+}
+
+TEST(DesktopSession, AScriptedWindowRunAnswersItsOwnAboutBox)
+{
+    ScratchDir dir;
+    RUN_OR_SKIP(s, "x11", "scripted", dir);
+    ExpectCleanEnd(s, dir);
+}
+
+// Focus elsewhere: still seen, still active. Minimised: deactivated; restored: active again.
+// The recording holds just those two lines.
+TEST(DesktopSession, ActivationFollowsVisibilityUnderAWindowManager)
+{
+    ScratchDir dir;
+    RUN_OR_SKIP(s, "openbox", "activation", dir);
+    EXPECT_EQ(s.result.at("focus_elsewhere"), "yes");
+    ExpectCleanEnd(s, dir);
+    std::vector<std::string> activations;
+    std::istringstream lines(dir.Read("session.txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("activate", 0) == 0) activations.push_back(line);
+    EXPECT_EQ(activations, (std::vector<std::string>{"activate 0", "activate 1"})) << dir.Read("session.txt");
+}
+
+// F11 enters full screen, Escape leaves it (and is not the program's key there); after the
+// window manager itself made the window full screen, the first F11 leaves it.
+TEST(DesktopSession, FullScreenKeysUnderAWindowManager)
+{
+    ScratchDir dir;
+    RUN_OR_SKIP(s, "openbox", "fullscreen", dir);
+    const std::string window = s.result.at("window");
+    EXPECT_EQ(window.substr(0, 8), "240 320 ") << window;
+    EXPECT_EQ(s.result.at("f11"), "1024 768 0 0 0 0");
+    EXPECT_EQ(s.result.at("escape"), window);
+    EXPECT_EQ(s.result.at("manager"), "1024 768 0 0 0 0");
+    EXPECT_EQ(s.result.at("f11_after_manager"), window);
+    ExpectCleanEnd(s, dir);
+    // Only the last Escape, in a window, was the program's.
+    std::istringstream lines(dir.Read("session.txt"));
+    int escapes = 0;
+    for (std::string line; std::getline(lines, line);) escapes += line == "key escape" ? 1 : 0;
+    EXPECT_EQ(escapes, 1) << dir.Read("session.txt");
+}
+
+// "width height left right top bottom": the window with its frame within the 1024x768 screen.
+void ExpectWithinTheScreen(const std::string& geometry)
+{
+    std::istringstream in(geometry);
+    int w = 0, h = 0, left = 0, right = 0, top = 0, bottom = 0;
+    ASSERT_TRUE(in >> w >> h >> left >> right >> top >> bottom) << geometry;
+    EXPECT_LE(w + left + right, 1024) << geometry;
+    EXPECT_LE(h + top + bottom, 768) << geometry;
+    EXPECT_GT(w, 512) << geometry;
+}
+
+TEST(DesktopSession, NeverLargerThanTheWorkAreaAndNoSmallerThanTheDisplay)
+{
+    ScratchDir dir;
+    RUN_OR_SKIP(s, "openbox", "size", dir);
+    ExpectWithinTheScreen(s.result.at("large"));
+    ExpectWithinTheScreen(s.result.at("left_full_screen"));
+    EXPECT_EQ(s.result.at("min_hint"), "240 320");
+    EXPECT_EQ(s.result.at("exit"), "0");
+}
+
+// The pixels on the screen are the run's last frame at zoom 2, exactly, though only what
+// changed was sent: in an X11 window, and under Wayland (the compositor's output, found by the
+// exit button's solid top row in the top-right corner).
+TEST(DesktopSession, TheScreenShowsExactlyTheLastFrame)
+{
+    for (const char* server : {"x11", "weston"}) {
+        ScratchDir dir;
+        RUN_OR_SKIP(s, server, "exact", dir);
+        EXPECT_EQ(s.result.at("exit"), "0") << dir.Read("output.txt");
+        nubilo::test::RgbImage frame;
+        nubilo::test::RgbImage screen;
+        ASSERT_TRUE(nubilo::test::ReadPng((dir / "last.png").string(), frame)) << dir.Read("output.txt");
+        ASSERT_TRUE(nubilo::test::ReadXwd((dir / "window.xwd").string(), screen)) << server;
+        const unsigned char* button = frame.At(frame.width - 1, 0);
+        int ox = 0;
+        int oy = 0;
+        if (std::string(server) == "weston") {
+            // The top row of the button: the rightmost, topmost run of its colour.
+            int right = -1;
+            int top = -1;
+            for (int y = 0; y < screen.height && top < 0; ++y)
+                for (int x = 0; x < screen.width; ++x) {
+                    const unsigned char* p = screen.At(x, y);
+                    if (p[0] == button[0] && p[1] == button[1] && p[2] == button[2]) {
+                        top = y;
+                        right = x;
+                    }
+                }
+            ASSERT_GE(top, 0) << "no window under weston";
+            ox = right - (frame.width * 2 - 1);
+            oy = top;
+            EXPECT_NE(dir.Read("output.txt").find("no window surface here"), std::string::npos) << dir.Read("output.txt");
+        }
+        ASSERT_GE(ox, 0);
+        ASSERT_LE(ox + frame.width * 2, screen.width);
+        ASSERT_LE(oy + frame.height * 2, screen.height) << server;
+        int wrong = 0;
+        int lit = 0;
+        for (int y = 0; y < frame.height * 2; ++y)
+            for (int x = 0; x < frame.width * 2; ++x) {
+                const unsigned char* f = frame.At(x / 2, y / 2);
+                const unsigned char* p = screen.At(ox + x, oy + y);
+                wrong += (f[0] != p[0] || f[1] != p[1] || f[2] != p[2]) ? 1 : 0;
+                lit += f[0] > 0 ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0) << server << ": pixels that differ from the frame";
+        EXPECT_GT(lit, 1000) << "the frame shows the run";
+    }
+}
+
+}  // namespace
