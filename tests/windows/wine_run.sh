@@ -5,7 +5,7 @@
 #   wine_run.sh headless EXE RUN_DIR       one run in RUN_DIR; its output in RUN_DIR/output.txt
 #   wine_run.sh window EXE RUN_DIR         the same in a window on a virtual X server: waits for
 #                                          the window, notes that it showed (RUN_DIR/window.txt)
-#                                          and answers the about box
+#                                          and waits for the run, whose script ends it
 #   wine_run.sh second EXE RUN_DIR DIR2 DIR3
 #                                          starts a first run in RUN_DIR, and once its script has
 #                                          written RUN_DIR/started.png a second one in DIR2; then
@@ -87,8 +87,7 @@ case "$mode" in
     pid=$started
     win=$(timeout 60 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1 || true)
     [ -z "$win" ] || xwininfo -id "$win" | sed -n "s/^ *Map State: *//p" >"$run/window.txt"
-    status=0
-    dismiss_about_box wine_run "$pid" "$run/output.txt" || status=$?
-    echo "$status" >"$run/exit.txt" ;;
+    # A scripted run answers its own about box, as the headless one does.
+    wine_wait "$pid" "$run" 60 ;;
   *) echo "wine_run: unknown mode $mode" >&2; exit 2 ;;
 esac
