@@ -222,13 +222,15 @@ case "$case_name" in
     # Drawn on, then deactivated: the last frame stays in the window and in the frame buffer.
     printf 'wait 40\ndown 60 80\nmove 90 120\nmove 200 300\nwait 10\nup 200 300\nwait 20\nactivate 0\nwait 100000000\n' \
       >"$work/script.txt"
-    start NUBILO_ZOOM=2 NUBILO_INPUT="$work/script.txt" NUBILO_SCREENSHOT="$work/last.png"
+    start NUBILO_ZOOM=2 NUBILO_INPUT="$work/script.txt" NUBILO_SCREENSHOT="$work/last.png" \
+      NUBILO_RECORD="$work/session.txt"
+    [ "$server" = weston ] || win=$(window)
+    # The recording has the script's lines as they are played.
+    for _ in $(seq 1 300); do grep -q "^activate 0" "$work/session.txt" 2>/dev/null && break; sleep 0.1; done
+    sleep 1
     if [ "$server" = weston ]; then
-      sleep 5
       xwd -root -silent -out "$work/window.xwd"
     else
-      win=$(window)
-      sleep 4
       xwd -id "$win" -silent -out "$work/window.xwd"
     fi
     kill -TERM "$prog"
