@@ -4,6 +4,7 @@
 #include "app/device_table.h"
 #include "app/run_on_device.h"
 #include "device/device_settings.h"
+#include "platform/host_environment.h"
 #include "platform/module_path.h"
 
 #include <cstdio>
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
     case CommandLine::Action::Run: break;
     }
     std::string error;
-    const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
+    const auto environment = [](const char* name) { return nubilo::platform::HostEnvironmentValue(name); };
     if (line.stateDirectory) {
         const std::string folder = nubilo::app::StateDirectory(environment, error);
         if (folder.empty() || !nubilo::app::EnterDirectory(folder, error)) {

@@ -31,7 +31,7 @@ function(nubilo_windows_program target icon_dir)
   string(REPLACE "." ", " NUBILO_VERSION_TEXT "${PROJECT_VERSION}")
   configure_file(${PROJECT_SOURCE_DIR}/app/windows/nubilo.rc.in ${rc_dir}/nubilo.rc @ONLY)
   set_source_files_properties(${rc_dir}/nubilo.rc PROPERTIES OBJECT_DEPENDS ${rc_dir}/nubilo.ico)
-  target_sources(${target} PRIVATE ${rc_dir}/nubilo.rc)
+  target_sources(${target} PRIVATE ${rc_dir}/nubilo.rc ${PROJECT_SOURCE_DIR}/app/windows/parent_console.cpp)
   # A window program: no console of its own; started from one, it writes to that one.
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WINDOWS_OUTPUT})
 

@@ -1,6 +1,5 @@
 #include "platform/close_signals.h"
 
-#include <cstdio>
 #include <windows.h>
 
 namespace nubilo::platform {
@@ -22,18 +21,8 @@ BOOL WINAPI OnConsoleControl(DWORD event)
 
 }  // namespace
 
-// Started from a console, the window program writes its diagnostics there and hears its Ctrl+C;
-// started from Explorer there is none, and nothing changes. Handles it already has (a pipe, a
-// file, or the terminal of Wine's start) are kept.
-void InstallCloseSignals()
-{
-    if (GetStdHandle(STD_ERROR_HANDLE) == nullptr && AttachConsole(ATTACH_PARENT_PROCESS)) {
-        std::FILE* ignored = nullptr;
-        (void)freopen_s(&ignored, "CONOUT$", "w", stderr);
-        (void)freopen_s(&ignored, "CONOUT$", "w", stdout);
-    }
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-}
+// The console is the one the program was started from (app/windows/parent_console.cpp).
+void InstallCloseSignals() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
 bool TakeCloseSignal() { return InterlockedExchange(&gPending, 0) != 0; }
 

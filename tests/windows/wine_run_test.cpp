@@ -121,20 +121,22 @@ std::string FolderCaseName(const testing::TestParamInfo<Folders>& info)
     return kNames[info.index];
 }
 
-TEST_P(WineFolders, FindTheConfigurationBesideTheExeAndWriteTheReportWhereStarted)
+TEST_P(WineFolders, FindTheConfigurationBesideTheExeAndTheFilesTheyAreGiven)
 {
     ScratchDir dir;
     const fs::path exe = InstallWindowsExe(dir / GetParam().exeFolder);
     WriteFile(exe.parent_path() / "Nubilo_Config.txt", kRedButton);
     const fs::path run = dir / GetParam().runFolder;
     fs::create_directories(run);
-    WriteFile(run / "input.txt", "wait 5\nscreenshot shot.png\nclose\n");
-    REQUIRE_WINE(WineRun("headless", exe, run, "NUBILO_INPUT=input.txt"));
+    // The script and the screenshot are named like the folder, through the environment and the script.
+    const std::string name = GetParam().runFolder;
+    WriteFile(run / (name + ".txt"), "wait 5\nscreenshot " + name + ".png\nclose\n");
+    REQUIRE_WINE(WineRun("headless", exe, run, "NUBILO_INPUT='" + name + ".txt'"));
     ASSERT_EQ(ExitOf(run), "0\n") << ReadFile(run / "output.txt");
 
     EXPECT_EQ(ReadFile(run / "output.txt").find("File not found"), std::string::npos) << ReadFile(run / "output.txt");
     nubilo::test::RgbImage shot;
-    ASSERT_TRUE(nubilo::test::ReadPng((run / "shot.png").string(), shot));
+    ASSERT_TRUE(nubilo::test::ReadPng((run / (name + ".png")).string(), shot));
     const auto button = nubilo::test::ButtonColour(shot);
     EXPECT_EQ(button.r, 255);
     EXPECT_EQ(button.g, 0);
