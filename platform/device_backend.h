@@ -15,8 +15,9 @@
 //            FramePresented                 each GXEndDraw that ended a frame
 //            ShowMessageBox                 MessageBoxW
 //            WindowDestroyed                DestroyWindow
-//   detach   ResetWindowSystem(), SetDeviceBackend(nullptr), the device closes,
-//            SetCounterSource(nullptr), ConfigureDisplay(kDefaultDisplay)
+//   detach   the screenshot asked for of the last frame, ResetWindowSystem(),
+//            SetDeviceBackend(nullptr), the device closes, SetCounterSource(nullptr),
+//            ConfigureDisplay(kDefaultDisplay)
 #pragma once
 
 #include "platform/gx.h"
