@@ -15,7 +15,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,7 +28,13 @@ using nubilo::test::ScratchDir;
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const fs::path& path)
+{
+    std::string quoted = "'";
+    quoted += path.string();
+    quoted += "'";
+    return quoted;
+}
 
 // The tools come with scripts/install-deps package; CI installs that group, so there a missing
 // tool fails the test instead of skipping it.
@@ -87,6 +92,39 @@ bool HasWord(const std::string& text, const std::string& name)
     return false;
 }
 
+// The text after "label" up to stop, or empty when label is not there.
+std::string Between(const std::string& text, const std::string& label, char stop)
+{
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + label.size();
+    return text.substr(from, text.find(stop, from) - from);
+}
+
+// The options (-h, --help) and NUBILO_* settings named in text.
+std::vector<std::string> OptionsAndSettings(const std::string& text)
+{
+    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; };
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && part(text[at - 1])) continue;
+        std::size_t end = at;
+        if (text.compare(at, 7, "NUBILO_") == 0) {
+            end = at + 7;
+            while (end < text.size() && (std::isupper(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_')) ++end;
+        } else if (text[at] == '-') {
+            end = at + (at + 1 < text.size() && text[at + 1] == '-' ? 2 : 1);
+            if (end >= text.size() || std::islower(static_cast<unsigned char>(text[end])) == 0) continue;
+            while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) ++end;
+        } else {
+            continue;
+        }
+        found.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return found;
+}
+
 // Every NUBILO_* setting the program reads, as its settings reader asks for them.
 std::set<std::string>& AskedSettings()
 {
@@ -137,11 +175,9 @@ TEST(Package, ManualPageListsEverySettingTheKeysTheFilesAndTheExitStatus)
 
     // ...and every option, setting, key and exit status --help gives.
     const std::string help(nubilo::app::HelpText());
-    const std::regex word("(^|[^A-Za-z0-9_-])(--?[a-z][a-z-]*|NUBILO_[A-Z_]+)");
-    std::size_t words = 0;
-    for (auto it = std::sregex_iterator(help.begin(), help.end(), word); it != std::sregex_iterator(); ++it, ++words)
-        EXPECT_TRUE(HasWord(text, (*it)[2].str())) << (*it)[2].str();
-    EXPECT_GE(words, AskedSettings().size() + 3);
+    const std::vector<std::string> words = OptionsAndSettings(help);
+    for (const std::string& word : words) EXPECT_TRUE(HasWord(text, word)) << word;
+    EXPECT_GE(words.size(), AskedSettings().size() + 3);
     const auto lower = [](std::string text) {
         for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
@@ -167,9 +203,10 @@ TEST(Package, ManualPageListsEverySettingTheKeysTheFilesAndTheExitStatus)
     const std::string exitStatus = text.substr(exitAt);
     const std::string helpStatus = help.substr(help.find("Exit status:"));
     std::set<int> codes = {0, 2, nubilo::platform::kMissingOutputExitCode};
-    const std::regex code("(: |; )([0-9]+) ");
-    for (auto it = std::sregex_iterator(helpStatus.begin(), helpStatus.end(), code); it != std::sregex_iterator(); ++it)
-        codes.insert(std::stoi((*it)[2].str()));
+    // "Exit status: 0 ...; 2 ...; 3 ...": a number after the colon or a semicolon.
+    for (std::size_t at = helpStatus.find_first_of(":;"); at != std::string::npos; at = helpStatus.find_first_of(";", at + 1))
+        if (at + 2 < helpStatus.size() && std::isdigit(static_cast<unsigned char>(helpStatus[at + 2])) != 0)
+            codes.insert(std::stoi(helpStatus.substr(at + 2)));
     for (const int c : codes) EXPECT_NE(exitStatus.find(".B " + std::to_string(c) + "\n"), std::string::npos) << c;
 
     for (const char* fact : {"Nubilo_Config.txt", "/etc/nubilo/Nubilo_Config.txt", "RunInfo.txt", "Nubilo_0000.tga",
@@ -204,15 +241,14 @@ TEST(Package, MetainfoValidatesAndNamesTheScreenshotTheBuildMade)
     EXPECT_TRUE(fs::is_regular_file(root / "usr/share/applications/nubilo.desktop"));
 
     // The screenshot entry names the picture the build made, at its size, under the homepage.
-    std::smatch image;
-    ASSERT_TRUE(std::regex_search(xml, image, std::regex("<image type=\"source\" width=\"([0-9]+)\" height=\"([0-9]+)\">([^<]+)</image>")))
-        << xml;
+    const std::string image = Between(xml, "<image type=\"source\" ", '<');
+    ASSERT_FALSE(image.empty()) << xml;
     const fs::path shot = NUBILO_SCREENSHOT_FILE;
-    EXPECT_EQ(image[3].str(), NUBILO_HOMEPAGE_SETTING "/screenshots/" + shot.filename().string());
+    EXPECT_EQ(Between(image, ">", '<'), NUBILO_HOMEPAGE_SETTING "/screenshots/" + shot.filename().string()) << image;
     nubilo::test::RgbImage picture;
     ASSERT_TRUE(nubilo::test::ReadPng(shot.string(), picture)) << shot;
-    EXPECT_EQ(std::to_string(picture.width), image[1].str());
-    EXPECT_EQ(std::to_string(picture.height), image[2].str());
+    EXPECT_EQ(Between(image, "width=\"", '"'), std::to_string(picture.width)) << image;
+    EXPECT_EQ(Between(image, "height=\"", '"'), std::to_string(picture.height)) << image;
     // The demo's last frame: the exit button in its default colour, and heat in the field.
     const auto button = nubilo::test::ButtonColour(picture);
     EXPECT_EQ(button.r, 0);
@@ -229,24 +265,27 @@ fs::path MakeDpkgRoot(const ScratchDir& dir, const std::string& depends)
     const fs::path root = dir / "root";
     const fs::path db = root / "var/lib/dpkg";
     for (const char* sub : {"info", "updates", "triggers"}) fs::create_directories(db / sub);
+    // "libc6 (>= 2.34), libexpat1 (>= 2.0.1), ...": each name at the start or after a comma or bar.
     std::set<std::string> wanted;
-    const std::regex name("(^|[,|] *)([a-z0-9][a-z0-9+.-]+)");
-    for (auto it = std::sregex_iterator(depends.begin(), depends.end(), name); it != std::sregex_iterator(); ++it)
-        wanted.insert((*it)[2].str());
+    for (std::size_t at = 0; at != std::string::npos;) {
+        while (at < depends.size() && depends[at] == ' ') ++at;
+        wanted.insert(depends.substr(at, depends.find_first_of(" ,|", at) - at));
+        at = depends.find_first_of(",|", at);
+        if (at != std::string::npos) ++at;
+    }
     const std::string hostStatus = ReadFile("/var/lib/dpkg/status");
     std::string status;
     for (std::size_t at = 0; at < hostStatus.size();) {
         std::size_t end = hostStatus.find("\n\n", at);
         end = end == std::string::npos ? hostStatus.size() : end + 2;
         const std::string stanza = hostStatus.substr(at, end - at);
-        std::smatch package;
-        if (std::regex_search(stanza, package, std::regex("^Package: (\\S+)")) && wanted.count(package[1].str()) != 0) {
+        const std::string package = Between(stanza, "Package: ", '\n');
+        if (stanza.rfind("Package: ", 0) == 0 && wanted.count(package) != 0) {
             status += stanza;
-            std::smatch arch;
-            std::regex_search(stanza, arch, std::regex("\nArchitecture: (\\S+)"));
             const bool same = stanza.find("\nMulti-Arch: same") != std::string::npos;
+            const std::string arch = Between(stanza, "\nArchitecture: ", '\n');
             // The files the host package owns are not dpkg's business here: an empty list.
-            nubilo::test::WriteFile(db / "info" / (package[1].str() + (same ? ":" + arch[1].str() : "") + ".list"), "");
+            nubilo::test::WriteFile(db / "info" / (package + (same ? ":" + arch : "") + ".list"), "");
         }
         at = end;
     }
