@@ -1,4 +1,5 @@
-// Debugger output: on this host, one write to stderr per call, text unchanged.
+// Debugger output: one write to stderr per call, text unchanged; on Windows also the system's
+// debugger output (host_debugger.h).
 #pragma once
 
 #include "platform/win_types.h"

@@ -1,0 +1,7 @@
+#include "platform/host_debugger.h"
+
+namespace nubilo::platform {
+
+void HostDebuggerOutput(std::u16string_view) {}
+
+}  // namespace nubilo::platform
