@@ -21,13 +21,6 @@ third=${5:-}
 command -v wine >/dev/null || exit 77
 [ -f "$exe" ] || { echo "wine_run: $exe is missing: run make windows" >&2; exit 1; }
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ "$mode" = window ]; then
-  . "$here/../app/x11_helpers.sh"
-  require_x_tools wine_run
-  # The same script again, on a virtual X server of its own.
-  exec timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" window-on-display "$exe" "$run"
-fi
-
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/nubilo-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export XDG_RUNTIME_DIR="$WINEPREFIX"
@@ -39,9 +32,20 @@ finish() {
   # behind, and a new prefix given the same inode could reach the dying server.
   wineserver -k 2>/dev/null || true
   timeout 20 wineserver -w 2>/dev/null || true
+  [ -z "${xvfb:-}" ] || { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
   rm -rf "$WINEPREFIX"
 }
 trap finish EXIT
+if [ "$mode" = window ]; then
+  . "$here/../app/x11_helpers.sh"
+  require_x_tools wine_run
+  # A virtual X server on a display number of its own choosing (no race with other servers).
+  mkfifo "$WINEPREFIX/displayfd"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WINEPREFIX/displayfd" 2>/dev/null &
+  xvfb=$!
+  read -r -t 20 number <"$WINEPREFIX/displayfd" || { echo "wine_run: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$number"
+fi
 # The prefix is made once, before any timed run (Wine's first start sets it up).
 timeout 120 wineboot -i >/dev/null 2>&1 || true
 
@@ -80,8 +84,7 @@ case "$mode" in
     wine_wait "$first" "$run" 10
     wine_start "$third"
     wine_wait "$started" "$third" 60 ;;
-  window-on-display)
-    . "$here/../app/x11_helpers.sh"
+  window)
     export NUBILO_DEVICE=window
     wine_start "$run"
     pid=$started
