@@ -75,8 +75,14 @@ std::span<const FrameRect> FrameChanges::Compare(const std::uint16_t* frame, int
             const int start = t;
             while (t < mTiles && mChanged[static_cast<std::size_t>(t)] != 0) mChanged[static_cast<std::size_t>(t++)] = 0;
             const int x = start * kTileColumns;
-            const int right = std::min(t * kTileColumns, mWidth);
-            mRects[count++] = FrameRect{x, top, right - x, bottom - top};
+            const int width = std::min(t * kTileColumns, mWidth) - x;
+            // A run right under the last one, as wide, joins it: where whole bands change (a
+            // small display is all heat), the frame goes out as one rectangle, not one a band.
+            FrameRect* last = count > 0 ? &mRects[count - 1] : nullptr;
+            if (last != nullptr && last->x == x && last->width == width && last->y + last->height == top)
+                last->height += bottom - top;
+            else
+                mRects[count++] = FrameRect{x, top, width, bottom - top};
         }
     }
     return {mRects.data(), count};

@@ -1,6 +1,7 @@
 // Which parts of an RGB565 frame differ from the frame before, so that a window sends only
 // those: the frame is cut into tiles of kTileColumns x kBandRows pixels, and each run of changed
-// tiles in a band of kBandRows rows gives one rectangle. The particles that change a frame are
+// tiles in a band of kBandRows rows gives one rectangle, joined with the one above when the two
+// are alike. The particles that change a frame are
 // scattered over it, so a rectangle per band would span nearly all of it. The frame before is
 // kept as a copy, made when the size is set, never per frame.
 #pragma once

@@ -10,12 +10,34 @@ namespace {
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Each of count pixels written Z times; a constant Z lets the compiler unroll what fill_n of a
-// few pixels cannot.
+// Each of count pixels written Z times. Four pixels at a time become Z vectors of four by
+// shuffles, which the compiler cannot find for itself in the plain loop.
+using Four = std::uint32_t __attribute__((vector_size(16)));
+
 template <int Z>
 void Repeat(const std::uint32_t* in, int count, std::uint32_t* out)
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Four v;
+        std::memcpy(&v, in + i, sizeof v);
+        Four parts[Z];
+        if constexpr (Z == 2) {
+            parts[0] = __builtin_shufflevector(v, v, 0, 0, 1, 1);
+            parts[1] = __builtin_shufflevector(v, v, 2, 2, 3, 3);
+        } else if constexpr (Z == 3) {
+            parts[0] = __builtin_shufflevector(v, v, 0, 0, 0, 1);
+            parts[1] = __builtin_shufflevector(v, v, 1, 1, 2, 2);
+            parts[2] = __builtin_shufflevector(v, v, 2, 3, 3, 3);
+        } else {
+            parts[0] = __builtin_shufflevector(v, v, 0, 0, 0, 0);
+            parts[1] = __builtin_shufflevector(v, v, 1, 1, 1, 1);
+            parts[2] = __builtin_shufflevector(v, v, 2, 2, 2, 2);
+            parts[3] = __builtin_shufflevector(v, v, 3, 3, 3, 3);
+        }
+        std::memcpy(out + i * Z, parts, sizeof parts);
+    }
+    for (; i < count; ++i)
         for (int k = 0; k < Z; ++k) out[i * Z + k] = in[i];
 }
 

@@ -1,4 +1,5 @@
-// The parts of a frame a window sends again: runs of changed 32x16 tiles, clipped to the frame.
+// The parts of a frame a window sends again: runs of changed 32x16 tiles, clipped to the frame,
+// joined with the run above when as wide.
 #include "device/frame_changes.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,9 @@ TEST(FrameChanges, ChangedPixelsGiveTheirTilesJoinedInRuns)
         {{{69, 0}}, {{64, 0, 6, 16}}},
         {{{0, 3}, {69, 5}}, {{0, 0, 32, 16}, {64, 0, 6, 16}}},
         {{{31, 15}, {32, 15}}, {{0, 0, 64, 16}}},
-        {{{5, 2}, {5, 19}}, {{0, 0, 32, 16}, {0, 16, 32, 4}}},
+        {{{5, 2}, {5, 19}}, {{0, 0, 32, 20}}},
+        {{{5, 2}, {40, 19}}, {{0, 0, 32, 16}, {32, 16, 32, 4}}},
+        {{{5, 2}, {40, 2}, {5, 19}}, {{0, 0, 64, 16}, {0, 16, 32, 4}}},
     };
     for (const Case& c : cases) {
         FrameChanges changes;

@@ -113,4 +113,40 @@ TEST(WindowView, FrameDrawnAtItsPlaceAndZoomOnBlack)
     }
 }
 
+// Wider rows take the four-at-a-time path of each common zoom, whole or a part only.
+TEST(WindowView, WideRowsAtEachZoomWholeAndInPart)
+{
+    constexpr int kWidth = 9;
+    constexpr int kHeight = 2;
+    std::uint16_t frame[kHeight][kWidth];
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) frame[y][x] = static_cast<std::uint16_t>(0x1234 * (x + 1) + 0x0F0F * y);
+    for (const int zoom : {2, 3, 4, 5}) {
+        for (const bool part : {false, true}) {
+            SCOPED_TRACE("zoom " + std::to_string(zoom) + (part ? " part" : " whole"));
+            FrameScaler scaler;
+            const ViewLayout view = FitView(kWidth, kHeight, kWidth * zoom, kHeight * zoom, 16);
+            ASSERT_EQ(view.zoom, zoom);
+            scaler.SetLayout(view);
+            PixelTarget target;
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth * zoom * kHeight * zoom), 0);
+            target.pixels = pixels.data();
+            target.pitch = kWidth * zoom * 4;
+            target.width = kWidth * zoom;
+            target.height = kHeight * zoom;
+            const nubilo::device::FrameRect drawn = part ? nubilo::device::FrameRect{1, 1, 7, 1}
+                                                         : nubilo::device::FrameRect{0, 0, kWidth, kHeight};
+            scaler.DrawPart(&frame[0][0], kWidth * 2, target, drawn);
+            for (int y = 0; y < target.height; ++y)
+                for (int x = 0; x < target.width; ++x) {
+                    const int sx = x / zoom;
+                    const int sy = y / zoom;
+                    const bool inside = sx >= drawn.x && sx < drawn.x + drawn.width && sy >= drawn.y && sy < drawn.y + drawn.height;
+                    EXPECT_EQ(pixels[static_cast<std::size_t>(y * target.width + x)], inside ? Widened(frame[sy][sx]) : 0u)
+                        << x << "," << y;
+                }
+        }
+    }
+}
+
 }  // namespace
