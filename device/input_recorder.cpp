@@ -78,6 +78,8 @@ void InputRecorder::Line(const char* text)
     }
     std::fprintf(stderr, "nubilo: NUBILO_RECORD=%s: cannot write: %s; recording stops here\n", mShownPath.c_str(),
                  std::strerror(error));
+    // What was asked for is not all there.
+    platform::NoteMissingOutput();
 }
 
 void InputRecorder::Pen(UINT message, int x, int y)

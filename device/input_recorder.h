@@ -6,7 +6,8 @@
 // The file is an output like the others (platform/output_file.h): a FIFO, a device or another
 // user's link at its name is refused, and a fresh file is put in its place. It holds whole
 // lines only: a write that fails (a full disk, a file-size limit) is cut back to the last whole
-// line, and recording stops there with one line on stderr, so what was recorded still plays.
+// line, and recording stops there with one line on stderr, so what was recorded still plays;
+// the record then counts as a missing output (exit code 3).
 #pragma once
 
 #include "platform/win_types.h"

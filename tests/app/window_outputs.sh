@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Runs the program once on the window device under a virtual X server (1024x768, no window
+# manager), with the settings given, and ends it as MODE says:
+#   run:   as it ends by itself: the about box, when one comes up, is dismissed;
+#   f12:   once the window shows, F12 is pressed twice (two captures), then Ctrl+Q and the about
+#          box as in run;
+#   term:  SIGTERM once the about box is up; TERM2 sends a second one at once;
+#   term-running: SIGTERM while the run goes on (it ends on its own about box).
+# Writes WORK/output.txt, WORK/status.txt (the program's exit status, or "signal N") and, for
+# the term modes, WORK/dialogs.txt (the about boxes still on the screen once it ended).
+# Usage: window_outputs.sh MODE NUBILO WORK [NAME=VALUE...]
+# Exits 77 when no virtual X server is installed at all.
+set -euo pipefail
+mode=$1
+exe=$2
+work=$3
+shift 3
+helpers="$(cd "$(dirname "$0")" && pwd)/x11_helpers.sh"
+. "$helpers"
+require_x_tools window_outputs
+
+cd "$work"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_ZOOM NUBILO_FULLSCREEN NUBILO_RECORD NUBILO_SCREENSHOT
+export NUBILO_DEVICE=window
+for setting in "$@"; do export "$setting"; done
+
+timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -u
+  work=$1 mode=$2
+  . "$3"
+  "$0" >"$work/output.txt" 2>&1 &
+  pid=$!
+  # Alive and not yet a zombie (one that died and is not yet waited for).
+  alive() { [ -e "/proc/$pid" ] && ! grep -q "^[0-9]* (.*) Z" "/proc/$pid/stat" 2>/dev/null; }
+  about_box() { xwininfo -root -tree | sed -n "s/^ *\(0x[0-9a-f]*\) \"Nubilo ver .*/\1/p" | head -n 1; }
+  finish() {
+    local status=0
+    wait "$pid" || status=$?
+    if [ "$status" -gt 128 ]; then echo "signal $((status - 128))"; else echo "$status"; fi >"$work/status.txt"
+  }
+  if [ "$mode" = f12 ]; then
+    win=$(timeout 20 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1)
+    sleep 1
+    xdotool mousemove --window "$win" 50 50 key F12
+    sleep 0.5
+    xdotool key F12
+    sleep 0.5
+    xdotool key ctrl+q
+  fi
+  if [ "$mode" = term-running ]; then
+    timeout 20 xdotool search --sync --onlyvisible --name "^Quorin$" >/dev/null
+    sleep 1
+    kill -TERM "$pid"
+  fi
+  # The program ends by itself (a refused setting), or puts up its about box.
+  for i in $(seq 1 200); do
+    alive || break
+    [ -n "$(about_box)" ] && break
+    sleep 0.1
+  done
+  if ! alive; then
+    finish
+    about_box >"$work/dialogs.txt"
+    exit 0
+  fi
+  case "$mode" in
+    term|term2)
+      sleep 0.5
+      kill -TERM "$pid"
+      # Apart: two sent at once may arrive as one.
+      [ "$mode" = term2 ] && sleep 0.5 && kill -TERM "$pid"
+      for i in $(seq 1 50); do alive || break; sleep 0.1; done
+      if alive; then
+        echo "still running 5 s after the signal" >"$work/status.txt"
+        kill -KILL "$pid"
+        wait "$pid" || true
+      else
+        finish
+      fi
+      sleep 0.5
+      about_box >"$work/dialogs.txt" ;;
+    *)
+      dismiss_about_box window_outputs "$pid" "$work/output.txt"
+      echo $? >"$work/status.txt" ;;
+  esac
+' "$exe" "$work" "$mode" "$helpers"
