@@ -27,7 +27,8 @@ unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_ZOOM NU
 export NUBILO_DEVICE=window
 for setting in "$@"; do export "$setting"; done
 
-timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# A start number of its own: parallel runs that all start looking at :99 race for it.
+timeout 60 xvfb-run -a -n $((100 + $$ % 30000)) -s "-screen 0 1024x768x24" bash -c '
   set -u
   work=$1 mode=$2
   . "$3"
