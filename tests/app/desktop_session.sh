@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Whole-program runs of the window as a desktop user meets it, on a private virtual X server
-# (Xvfb, 1024x768; 1280x1024 around weston's 1024x768): alone, with a window manager (openbox), or with a Wayland compositor nested
+# (Xvfb, 1024x768): alone, with a window manager (openbox), or with a Wayland compositor nested
 # on it (weston with its pixman renderer; the program then sees only WAYLAND_DISPLAY).
 # Usage: desktop_session.sh SERVER CASE NUBILO WORK
 #   SERVER  x11 | openbox | weston
@@ -45,11 +45,7 @@ trap cleanup EXIT
 
 # The X server, on a display number of its own choosing.
 mkfifo "$work/displayfd"
-# Under weston the screen is larger than weston's own window, so the pointer can leave it and
-# weston draws no cursor over the picture.
-screen=1024x768x24
-[ "$server" != weston ] || screen=1280x1024x24
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
 pids+=($!)
 read -r -t 20 number <"$work/displayfd" || { echo "desktop_session: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number" XDG_RUNTIME_DIR="$work"
@@ -233,9 +229,14 @@ case "$case_name" in
     for _ in $(seq 1 300); do grep -q "^activate 0" "$work/session.txt" 2>/dev/null && break; sleep 0.1; done
     sleep 1
     if [ "$server" = weston ]; then
-      xdotool mousemove 1270 1010
+      # weston draws its pointer over the picture wherever the pointer is: two pictures with the
+      # pointer in opposite corners, so every pixel is seen once without it.
+      xdotool mousemove 2 765
       sleep 0.5
       xwd -root -silent -out "$work/window.xwd"
+      xdotool mousemove 1021 765
+      sleep 0.5
+      xwd -root -silent -out "$work/window2.xwd"
     else
       xwd -id "$win" -silent -out "$work/window.xwd"
     fi

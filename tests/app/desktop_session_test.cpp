@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -149,6 +150,11 @@ TEST(DesktopSession, TheScreenShowsExactlyTheLastFrame)
         nubilo::test::RgbImage screen;
         ASSERT_TRUE(nubilo::test::ReadPng((dir / "last.png").string(), frame)) << dir.Read("output.txt");
         ASSERT_TRUE(nubilo::test::ReadXwd((dir / "window.xwd").string(), screen)) << server;
+        // Under weston a second picture with its pointer elsewhere: a pixel is right in either.
+        nubilo::test::RgbImage other = screen;
+        if (std::string(server) == "weston") {
+            ASSERT_TRUE(nubilo::test::ReadXwd((dir / "window2.xwd").string(), other));
+        }
         const unsigned char* button = frame.At(frame.width - 1, 0);
         int ox = 0;
         int oy = 0;
@@ -174,14 +180,23 @@ TEST(DesktopSession, TheScreenShowsExactlyTheLastFrame)
         ASSERT_LE(oy + frame.height * 2, screen.height) << server;
         int wrong = 0;
         int lit = 0;
+        int wx0 = 1 << 30, wy0 = 1 << 30, wx1 = -1, wy1 = -1;  // where they differ
         for (int y = 0; y < frame.height * 2; ++y)
             for (int x = 0; x < frame.width * 2; ++x) {
                 const unsigned char* f = frame.At(x / 2, y / 2);
                 const unsigned char* p = screen.At(ox + x, oy + y);
-                wrong += (f[0] != p[0] || f[1] != p[1] || f[2] != p[2]) ? 1 : 0;
+                const unsigned char* q = other.At(ox + x, oy + y);
+                if ((f[0] != p[0] || f[1] != p[1] || f[2] != p[2]) && (f[0] != q[0] || f[1] != q[1] || f[2] != q[2])) {
+                    ++wrong;
+                    wx0 = std::min(wx0, x);
+                    wy0 = std::min(wy0, y);
+                    wx1 = std::max(wx1, x);
+                    wy1 = std::max(wy1, y);
+                }
                 lit += f[0] > 0 ? 1 : 0;
             }
-        EXPECT_EQ(wrong, 0) << server << ": pixels that differ from the frame";
+        EXPECT_EQ(wrong, 0) << server << ": pixels that differ from the frame, from (" << wx0 << ", " << wy0
+                            << ") to (" << wx1 << ", " << wy1 << ") of the window at (" << ox << ", " << oy << ")";
         EXPECT_GT(lit, 1000) << "the frame shows the run";
     }
 }
