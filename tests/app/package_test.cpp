@@ -216,7 +216,7 @@ TEST(Package, ManualPageListsEverySettingTheKeysTheFilesAndTheExitStatus)
 
 TEST(Package, MetainfoValidatesAndNamesTheScreenshotTheBuildMade)
 {
-    REQUIRE_TOOLS(std::string(kPackageTools) + " appstreamcli");
+    REQUIRE_TOOLS(std::string(kPackageTools) + " appstreamcli desktop-file-validate");
     ScratchDir dir;
     const fs::path deb = MakePackage(dir);
     ASSERT_FALSE(deb.empty());
@@ -238,7 +238,12 @@ TEST(Package, MetainfoValidatesAndNamesTheScreenshotTheBuildMade)
               std::string::npos)
         << xml;
     EXPECT_NE(xml.find("<launchable type=\"desktop-id\">nubilo.desktop</launchable>"), std::string::npos) << xml;
-    EXPECT_TRUE(fs::is_regular_file(root / "usr/share/applications/nubilo.desktop"));
+    // The desktop entry it launches is valid too.
+    EXPECT_EQ(Shell("desktop-file-validate " + Quote(root / "usr/share/applications/nubilo.desktop") + " >" +
+                    Quote(dir / "desktop.txt") + " 2>&1"),
+              0)
+        << dir.Read("desktop.txt");
+    EXPECT_EQ(dir.Read("desktop.txt"), "");
 
     // The screenshot entry names the picture the build made, at its size, under the homepage.
     const std::string image = Between(xml, "<image type=\"source\" ", '<');
