@@ -44,7 +44,7 @@ set(NUBILO_ICON_TOOL "${PROJECT_SOURCE_DIR}/build/default/icon/make_icons" CACHE
 set(icon_dir ${CMAKE_BINARY_DIR}/icons)
 add_custom_command(OUTPUT ${icon_dir}/icon_images.cpp
   COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
-  COMMAND ${NUBILO_ICON_TOOL} ${icon_dir}
+  COMMAND ${NUBILO_ICON_TOOL} ${icon_dir} 16 32 48 192 256 512
   DEPENDS ${NUBILO_ICON_TOOL}
   COMMENT "Drawing the icons with the desktop build's generator"
   VERBATIM)
@@ -65,32 +65,60 @@ target_compile_definitions(nubilo_app PRIVATE NUBILO_HOMEPAGE="${NUBILO_HOMEPAGE
 
 # The page: build/web/ (or NUBILO_WEB_OUTPUT) holds only the static files a server needs.
 set(NUBILO_WEB_OUTPUT "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "Folder of the page's files")
+find_program(NUBILO_WEB_NODE NAMES node nodejs REQUIRED)
+
+# The facts the page shares with the program, written by the program's own code.
+add_executable(nubilo_page_constants ${PROJECT_SOURCE_DIR}/device/web/constants/page_constants.cpp)
+target_link_libraries(nubilo_page_constants PRIVATE nubilo_device_web)
+# Plain JavaScript (no .wasm to fetch), which any node runs at once.
+target_link_options(nubilo_page_constants PRIVATE -sENVIRONMENT=node -sWASM=0)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/nubilo_constants.js
+  COMMAND ${NUBILO_WEB_NODE} $<TARGET_FILE:nubilo_page_constants> > ${CMAKE_BINARY_DIR}/nubilo_constants.js
+  DEPENDS nubilo_page_constants
+  COMMENT "Writing the page's constants"
+  VERBATIM)
+add_custom_target(nubilo_constants_js DEPENDS ${CMAKE_BINARY_DIR}/nubilo_constants.js)
+
 add_executable(nubilo ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 target_link_libraries(nubilo PRIVATE nubilo_app)
 set_target_properties(nubilo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
-# Asyncify instruments only the calls on the way from main() to the two places that wait for the
-# page (the idle pass and a dialog), so the kernels stay as the optimiser left them. Some of these
-# are inlined at -O3 (wasm-opt then says their pattern matches nothing); they stay listed for
-# builds that keep them. A function missing from the path traps at the first wait, which the
-# browser tests would show.
+add_dependencies(nubilo nubilo_constants_js)
+# Asyncify instruments only the calls on the way from main() (and Run again's entry) to the two
+# places that wait for the page (the idle pass and a dialog), so the kernels stay as the optimiser
+# left them. Some of these are inlined at -O3 (wasm-opt then says their pattern matches nothing);
+# they stay listed for builds that keep them. A function missing from the path traps at the first
+# wait, which the browser tests would show.
 set(nubilo_async_path
-    "main" "nubilo::app::RunOnDevice(*)" "WinMain(*)" "PeekMessageW(*)" "MessageBoxW(*)" "ShowAboutBox(*)" "ShowUnsupportedDisplayMessage(*)"
+    "main" "nubilo_run_again" "(anonymous namespace)::RunAndReport()" "nubilo::app::RunOnDevice(*)"
+    "WinMain(*)" "PeekMessageW(*)" "MessageBoxW(*)" "ShowAboutBox(*)" "ShowUnsupportedDisplayMessage(*)"
     "nubilo::device::web::(anonymous namespace)::WebDevice::BeginPass()"
     "nubilo::device::web::(anonymous namespace)::WebDevice::ShowMessageBox(*)")
 list(JOIN nubilo_async_path "','" nubilo_async_list)
 target_link_options(nubilo PRIVATE
   -sASYNCIFY=1 "-sASYNCIFY_ONLY=['${nubilo_async_list}']"
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
+  "-sEXPORTED_FUNCTIONS=['_main','_nubilo_run_again','_malloc','_free']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency','ccall']")
 # The bench page: the effect's step pieces timed in the browser (scripts/bench-web).
 add_executable(nubilo_bench ${PROJECT_SOURCE_DIR}/bench/web/frame_bench.cpp)
 target_link_libraries(nubilo_bench PRIVATE nubilo_effect nubilo_device_web)
 set_target_properties(nubilo_bench PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
 target_link_options(nubilo_bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web)
 
-foreach(page_file index.html nubilo_page.js bench.html)
-  add_custom_command(TARGET nubilo POST_BUILD COMMAND ${CMAKE_COMMAND} -E copy_if_different
-                     ${PROJECT_SOURCE_DIR}/web/${page_file} ${NUBILO_WEB_OUTPUT}/${page_file})
+# The page's files beside the program; then the service worker, named by this build, and the
+# precompressed copies a server sends (scripts/finish-web.mjs).
+set(nubilo_page_copies
+    ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/nubilo_page.js ${PROJECT_SOURCE_DIR}/web/nubilo_screen.js
+    ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${PROJECT_SOURCE_DIR}/web/bench.html
+    ${PROJECT_SOURCE_DIR}/bench/web/plain.html ${PROJECT_SOURCE_DIR}/Nubilo_Config.txt ${CMAKE_BINARY_DIR}/nubilo_constants.js)
+foreach(size 16 32 48 192 256 512)
+  list(APPEND nubilo_page_copies ${icon_dir}/nubilo-${size}.png)
 endforeach()
-add_custom_command(TARGET nubilo POST_BUILD COMMAND ${CMAKE_COMMAND} -E copy_if_different
-                   ${PROJECT_SOURCE_DIR}/Nubilo_Config.txt ${NUBILO_WEB_OUTPUT}/Nubilo_Config.txt)
+# Always run, so an edit of a page file reaches the folder without relinking the program.
+add_custom_target(nubilo_page ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${nubilo_page_copies} ${NUBILO_WEB_OUTPUT}/
+  COMMAND ${NUBILO_WEB_NODE} ${PROJECT_SOURCE_DIR}/scripts/finish-web.mjs ${NUBILO_WEB_OUTPUT}
+          ${PROJECT_SOURCE_DIR}/web/service_worker.js
+  COMMENT "Page files, service worker and precompressed copies in ${NUBILO_WEB_OUTPUT}"
+  VERBATIM)
+add_dependencies(nubilo_page nubilo nubilo_bench nubilo_constants_js)

@@ -1,5 +1,5 @@
-// The PNG encoder behind WriteDisplayPng: libpng where the build has it (the desktop's), else
-// a small writer of uncompressed PNG (the browser build's, which has no libpng).
+// The PNG encoder behind WriteDisplayPng: libpng where the build has it (the desktop's), the
+// browser's own in the browser build, else a small writer of uncompressed PNG.
 #pragma once
 
 #include <cstddef>

@@ -2,9 +2,8 @@
 // be set side by side (scripts/bench-web): memcpy of one field buffer, the field filter, the
 // render into the frame buffer, the step and the whole frame, at four display sizes. Each time
 // is the fastest of five repetitions. Natively the portable kernels run (--fastest: the best the
-// CPU has), as in the browser, where WebAssembly's 128-bit SIMD stands in for them. The browser
-// build adds what the web device does with each frame: Shown (the frame buffer to RGBA and
-// putImageData on a canvas) and Frame+shown.
+// CPU has), as in the browser, where WebAssembly's 128-bit SIMD stands in for them. Showing the
+// frame is measured on the real page (scripts/bench-web), since the browser does it apart.
 //   frame_bench [--fastest] [--quick]
 #include "bench/heat_rings.h"
 #include "bench/steady_effect.h"
@@ -13,12 +12,6 @@
 #include "effect/kernel_choice.h"
 #include "platform/device_backend.h"
 #include "platform/gx.h"
-
-#if defined(__EMSCRIPTEN__)
-#include "device/web/rgba_frame.h"
-
-#include <emscripten.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -62,16 +55,6 @@ double Time(const std::function<void()>& body, double minSeconds)
 
 volatile std::uint32_t gSink;
 
-#if defined(__EMSCRIPTEN__)
-// clang-format off
-EM_JS(void, bench_show, (const std::uint8_t* rgba, int width, int height), {
-    const canvas = document.getElementById('screen');
-    if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
-    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height), 0, 0);
-});
-// clang-format on
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -93,8 +76,7 @@ int main(int argc, char** argv)
 
     std::printf("| case | size | time (us) | x memcpy |\n|---|---|---:|---:|\n");
     for (const Size& s : sizes) {
-        // props: for Shown, which only the browser build has.
-        [[maybe_unused]] const GXDisplayProperties props = nubilo::bench::OpenSteadyEffect(s.width, s.height);
+        nubilo::bench::OpenSteadyEffect(s.width, s.height);
         const std::size_t cells = gHeatEffect.mCellCount;
         std::vector<Fixed12> source(cells, 0), target(cells, 0);
         std::vector<std::uint32_t> sums(FilterScratchSize(gHeatEffect.mGridWidth), 0);
@@ -115,24 +97,9 @@ int main(int argc, char** argv)
             gHeatEffect.Update(kFrameStep);
             gHeatEffect.Render();
         }, minSeconds);
-        const char* names[] = {"memcpy", "Filter", "Render", "Update", "Frame", "Shown", "Frame+shown"};
-        double times[] = {copy, filter, render, update, frame, 0, 0};
-        int cases = 5;
-#if defined(__EMSCRIPTEN__)
-        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(s.width) * s.height * 4, 255);
-        const auto show = [&] {
-            nubilo::device::web::ToRgba(nubilo::platform::FrameBufferBytes().data(), props.cbyPitch, static_cast<int>(s.width),
-                                         static_cast<int>(s.height), rgba.data());
-            bench_show(rgba.data(), static_cast<int>(s.width), static_cast<int>(s.height));
-        };
-        times[5] = Time(show, minSeconds);
-        times[6] = Time([&] {
-            gHeatEffect.Update(kFrameStep);
-            gHeatEffect.Render();
-            show();
-        }, minSeconds);
-        cases = 7;
-#endif
+        const char* names[] = {"memcpy", "Filter", "Render", "Update", "Frame"};
+        const double times[] = {copy, filter, render, update, frame};
+        const int cases = 5;
         for (int i = 0; i < cases; ++i)
             std::printf("| %s | %ux%u | %.1f | %.2f |\n", names[i], s.width, s.height, times[i], times[i] / copy);
         std::fflush(stdout);

@@ -2,14 +2,15 @@
 
 #include "device/capture_request.h"
 #include "device/script_player.h"
-#include "device/web/rgba_frame.h"
 #include "device/web/web_page.h"
 #include "platform/device_backend.h"
 #include "platform/wide_text.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <set>
+#include <string>
 
 namespace nubilo::device::web {
 namespace {
@@ -23,6 +24,18 @@ public:
     std::int64_t Read() override { return static_cast<std::int64_t>(NowMilliseconds() * 1e6); }
     std::int64_t Frequency() override { return 1'000'000'000; }
 };
+
+// The TGA captures in the current folder.
+std::set<std::string> CaptureFiles()
+{
+    std::set<std::string> names;
+    std::error_code fault;
+    for (const auto& entry : std::filesystem::directory_iterator(".", fault)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tga") == 0) names.insert(name);
+    }
+    return names;
+}
 
 class WebDevice final : public DeviceBackend {
 public:
@@ -54,14 +67,12 @@ public:
         if (IsMessageQueueEmpty()) YieldToPage(mRealClock);
     }
 
-    void WindowCreated(std::u16string_view title, bool) override
+    void WindowCreated(std::u16string_view, bool) override
     {
         const GXDisplayProperties& props = DisplayProperties();
         mWidth = static_cast<int>(props.cxWidth);
         mHeight = static_cast<int>(props.cyHeight);
-        mRgba.assign(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight) * 4u, 0);
-        for (std::size_t i = 3; i < mRgba.size(); i += 4) mRgba[i] = 255;
-        SetUpCanvas(mWidth, mHeight, mZoom, Utf16ToUtf8(title).c_str());
+        SetUpCanvas(mWidth, mHeight, mZoom);
         mWindowOpen = true;
         Present();
     }
@@ -92,9 +103,9 @@ private:
     {
         mDrawnSincePenDown = true;
         // Before the first frame, or on a display that is not shown, the canvas stays black.
-        if (mFrame == nullptr || mRgba.empty()) return;
-        ToRgba(mFrame, mFramePitch, mWidth, mHeight, mRgba.data());
-        ShowFrame(mRgba.data(), mWidth, mHeight);
+        if (mFrame == nullptr) return;
+        // The page uploads the RGB565 rows as they are.
+        ShowFrame(mFrame, mWidth, mHeight, mFramePitch, FramesEnded());
     }
 
     // A click or tap can be over before the next step; the pen's lifting (and what follows it)
@@ -150,9 +161,15 @@ private:
             QueueActivation(mActive);
             break;
         case PageEventKind::Capture:
-            // The capture belongs to the device, not to the program; the file becomes a download.
+            // The capture belongs to the device, not to the program. Beside its TGA goes a PNG of
+            // the same frame under the same name, which browsers and galleries open; both become
+            // downloads.
             QueueDeviceAction([] {
+                const std::set<std::string> before = CaptureFiles();
                 device::RequestCapture(nullptr);
+                for (const std::string& name : CaptureFiles()) {
+                    if (before.count(name) == 0) device::SaveScreenshot(name.substr(0, name.size() - 4) + ".png", "capture");
+                }
                 PublishOutputs(true);
             });
             break;
@@ -166,7 +183,6 @@ private:
     bool mRealClock = true;
     std::optional<device::ScriptPlayer> mScript;
     bool mWindowOpen = false;
-    std::vector<std::uint8_t> mRgba;
     int mWidth = 0;
     int mHeight = 0;
     const std::uint8_t* mFrame = nullptr;  // the last frame handed over, which stays where it is

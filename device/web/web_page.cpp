@@ -36,12 +36,12 @@ EM_JS(void, nubilo_default_screen, (int zoom, std::int32_t* out), {
     HEAP32[(out >> 2) + 2] = s.zoom;
 });
 
-EM_JS(void, nubilo_set_up_canvas, (int width, int height, int zoom, const char* title), {
-    Module.nubilo.setUpCanvas(width, height, zoom, UTF8ToString(title));
+EM_JS(void, nubilo_set_up_canvas, (int width, int height, int zoom), {
+    Module.nubilo.setUpCanvas(width, height, zoom);
 });
 
-EM_JS(void, nubilo_show_frame, (const std::uint8_t* rgba, int width, int height), {
-    Module.nubilo.showFrame(HEAPU8.buffer, rgba, width, height);
+EM_JS(void, nubilo_show_frame, (const std::uint8_t* rows, int width, int height, int pitch, double steps), {
+    Module.nubilo.showFrame(HEAPU8.buffer, rows, width, height, pitch, steps);
 });
 
 EM_ASYNC_JS(void, nubilo_yield, (int untilAnimationFrame), {
@@ -90,12 +90,15 @@ void DefaultScreen(int zoom, std::uint32_t& width, std::uint32_t& height, int& c
     nubilo_default_screen(zoom, raw);
     width = raw[0] > 0 ? static_cast<std::uint32_t>(raw[0]) : 1u;
     height = raw[1] > 0 ? static_cast<std::uint32_t>(raw[1]) : 1u;
-    chosenZoom = raw[2] > 0 ? raw[2] : 1;
+    chosenZoom = raw[2] > 0 ? raw[2] : 0;
 }
 
-void SetUpCanvas(int width, int height, int zoom, const char* title) { nubilo_set_up_canvas(width, height, zoom, title); }
+void SetUpCanvas(int width, int height, int zoom) { nubilo_set_up_canvas(width, height, zoom); }
 
-void ShowFrame(const std::uint8_t* rgba, int width, int height) { nubilo_show_frame(rgba, width, height); }
+void ShowFrame(const std::uint8_t* rows, int width, int height, int pitch, std::uint64_t steps)
+{
+    nubilo_show_frame(rows, width, height, pitch, static_cast<double>(steps));
+}
 
 void YieldToPage(bool untilAnimationFrame) { nubilo_yield(untilAnimationFrame ? 1 : 0); }
 

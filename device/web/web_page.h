@@ -7,7 +7,12 @@
 
 namespace nubilo::device::web {
 
-// What the page saw since the last call, one event at a time.
+// Without screen=, the display the page picks holds at most this many cells; a larger viewport
+// gets a larger zoom, so that any screen keeps up the step rate.
+inline constexpr std::uint32_t kDefaultCellBound = 2'100'000;
+
+// What the page saw since the last call, one event at a time. The page takes the codes from
+// the generated nubilo_constants.js (page_constants.cpp).
 enum class PageEventKind : std::int32_t {
     None = 0,
     PenDown = 1,
@@ -15,7 +20,7 @@ enum class PageEventKind : std::int32_t {
     PenUp = 3,
     KeyDown = 4,    // a = virtual key, b = modifier flags, c = 1 for an auto-repeat
     KeyUp = 5,
-    Activate = 6,   // a = 1 shown and focused, 0 hidden or blurred
+    Activate = 6,   // a = 1 shown, 0 hidden (a visible page out of focus stays active)
     Capture = 7,    // F12 or the page's capture button
     Close = 8,
 };
@@ -30,14 +35,16 @@ bool TakePageEvent(PageEvent& event);
 // A setting from the page's address (name in lower case, e.g. "screen"); false when absent.
 bool PageSetting(const char* name, std::string& value);
 
-// The display the viewport holds when the address names none, and the zoom it is shown at.
+// The display the viewport holds when the address names none, and the zoom it is shown at (0:
+// the page's own choice, which may depend on the device-pixel ratio).
 void DefaultScreen(int zoom, std::uint32_t& width, std::uint32_t& height, int& chosenZoom);
 
-// Sizes the canvas for a width x height display at an integer zoom (0: the page picks one).
-void SetUpCanvas(int width, int height, int zoom, const char* title);
+// Sizes the canvas for a width x height RGB565 display at an integer zoom (0: the page picks one).
+void SetUpCanvas(int width, int height, int zoom);
 
-// Shows an RGBA picture of width x height pixels on the canvas.
-void ShowFrame(const std::uint8_t* rgba, int width, int height);
+// Shows the frame as it is: width x height RGB565 pixels, rows pitch bytes apart from pixel
+// (0, 0) at rows; steps is the number of steps run so far, for the page's stats.
+void ShowFrame(const std::uint8_t* rows, int width, int height, int pitch, std::uint64_t steps);
 
 // Gives the event loop back until the next animation frame (real clock) or the next turn of
 // the event loop (virtual clock, where every pass has a step to run).

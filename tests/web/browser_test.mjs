@@ -2,14 +2,18 @@
 //   same-frame     the browser's run of a script gives the native headless run's frame and report
 //   pointer        mouse and touch on the canvas, the exit button, the about dialog, keys
 //   configuration  the configuration file served beside the page, and a missing one
+//   run            the end of a run and Run again, the stats line, a page blurred or hidden
+//   layout         resizing and rotation, exact cells at device-pixel ratios 1, 1.5 and 3
+//   install        compressed transfer, an offline reload, the PNG of a capture
 // Settings: NUBILO_WEB_DIR (the page's files), NUBILO_EXECUTABLE (the native program),
 // NUBILO_SCRATCH (a private folder), NUBILO_HOMEPAGE, NUBILO_CHROMIUM (else chromium on PATH).
 // Exits 77 (skipped) where Chromium is not installed; under CI a missing web build fails.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { tmpdir } from 'node:os';
 import { Browser, findChromium } from './chromium.mjs';
 import { readPng } from './png.mjs';
@@ -19,7 +23,7 @@ const group = process.argv[2];
 const webDir = resolve(process.env.NUBILO_WEB_DIR || 'build/web');
 const executable = process.env.NUBILO_EXECUTABLE || '';
 const homepage = process.env.NUBILO_HOMEPAGE || '';
-const pageFiles = ['index.html', 'nubilo_page.js', 'nubilo.js', 'nubilo.wasm'];
+const pageFiles = ['index.html', 'nubilo_page.js', 'nubilo_screen.js', 'nubilo_constants.js', 'nubilo.js', 'nubilo.wasm'];
 const exampleConfig = join(webDir, 'Nubilo_Config.txt');
 
 const chromium = findChromium();
@@ -51,7 +55,9 @@ const scratch = mkdtempSync(join(scratchRoot, `browser-${group}-`));
 function pageFolder(name, config) {
   const dir = join(scratch, name);
   mkdirSync(dir, { recursive: true });
-  for (const f of pageFiles) copyFileSync(join(webDir, f), join(dir, f));
+  for (const f of readdirSync(webDir)) {
+    if (f !== 'Nubilo_Config.txt' && !f.startsWith('Nubilo_Config.txt.')) copyFileSync(join(webDir, f), join(dir, f));
+  }
   if (config !== null) writeFileSync(join(dir, 'Nubilo_Config.txt'), config);
   return dir;
 }
@@ -73,7 +79,32 @@ async function stopBrowser() {
 
 const ended = "document.title === 'Nubilo: ended'";
 const outputsOf = `Object.fromEntries(Array.from(document.querySelectorAll('#outputs a')).map((a) => [a.getAttribute('download'), a.href]))`;
-const fromDataUrl = (url) => Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+// The bytes behind a download link of the page.
+async function download(href) {
+  const text = await browser.evaluate(`fetch(${JSON.stringify(href)}).then((r) => r.arrayBuffer()).then((b) => {
+    const bytes = new Uint8Array(b); let s = ''; for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s); })`);
+  return Buffer.from(text, 'base64');
+}
+const displayIs = (w, h) => `document.getElementById('screen').dataset.display === '${w}x${h}'`;
+
+// The display as the screen shows it, read from a screenshot: the canvas's box, its scale (device
+// pixels a cell) and the device pixels, as { width, height, rgb }.
+async function screenShot() {
+  const box = await browser.evaluate(`(() => { const c = document.getElementById('screen'); const r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, scale: Number(c.dataset.scale), display: c.dataset.display }; })()`);
+  const { data } = await browser.send('Page.captureScreenshot',
+                                      { format: 'png', clip: { x: box.left, y: box.top, width: box.width, height: box.height, scale: 1 } });
+  return { box, image: readPng(Buffer.from(data, 'base64')) };
+}
+// The colour of display cell (x, y) in a screenshot, as "r,g,b", read at the cell's centre.
+function cellColour({ box, image }, x, y) {
+  const [w, h] = box.display.split('x').map(Number);
+  const px = Math.min(image.width - 1, Math.floor((x + 0.5) * image.width / w));
+  const py = Math.min(image.height - 1, Math.floor((y + 0.5) * image.height / h));
+  const i = (py * image.width + px) * 3;
+  return `${image.rgb[i]},${image.rgb[i + 1]},${image.rgb[i + 2]}`;
+}
 
 // The native program, headless, in its own folder beside a copy of the configuration file.
 function runNative(dir, environment) {
@@ -124,20 +155,24 @@ if (group === 'same-frame') {
       const label = `${width}x${height}`;
       assert.equal(page.code, '0', label);
       assert.ok(page.outputs['shot.png'] && page.outputs['shot.tga'], `${label}: outputs ${Object.keys(page.outputs)}`);
-      const webShot = readPng(fromDataUrl(page.outputs['shot.png']));
+      const webShot = readPng(await download(page.outputs['shot.png']));
       const nativeShot = readPng(readFileSync(join(nativeDir, 'shot.png')));
       assert.deepEqual([webShot.width, webShot.height], [width, height], label);
       assert.ok(webShot.rgb.equals(nativeShot.rgb), `${label}: the browser's frame differs from the native one`);
-      assert.ok(fromDataUrl(page.outputs['shot.tga']).equals(readFileSync(join(nativeDir, 'shot.tga'))), `${label}: capture`);
+      assert.ok((await download(page.outputs['shot.tga'])).equals(readFileSync(join(nativeDir, 'shot.tga'))), `${label}: capture`);
       // The virtual clock makes even the measured times the same.
       assert.equal(page.report, readFileSync(join(nativeDir, 'RunInfo.txt'), 'utf8'), `${label}: RunInfo.txt`);
     }
   });
 }
 
-// The colours of the 5x5 display pixels around (x, y) on the canvas, as "r,g,b" texts.
-const blockAt = (x, y) => `(() => { const d = document.getElementById('screen').getContext('2d').getImageData(${x - 2}, ${y - 2}, 5, 5).data;
-  const out = []; for (let i = 0; i < d.length; i += 4) out.push(d[i] + ',' + d[i + 1] + ',' + d[i + 2]); return out; })()`;
+// The colours of the 5x5 display pixels around (x, y) on the screen, as "r,g,b" texts.
+async function blockAt(x, y) {
+  const shot = await screenShot();
+  const out = [];
+  for (let dy = -2; dy <= 2; ++dy) for (let dx = -2; dx <= 2; ++dx) out.push(cellColour(shot, x + dx, y + dy));
+  return out;
+}
 // Heat far above a particle's under the pen shows as one colour over the whole block, not black.
 const penColour = (block) => (block.every((c) => c === block[12]) && block[12] !== '0,0,0' ? block[12] : null);
 
@@ -153,11 +188,11 @@ async function eventually(check, timeoutMs, what) {
 }
 
 if (group === 'pointer') {
-  test('mouse and touch draw heat, the exit button ends the run, the about dialog and the report follow', async (t) => {
-    await startBrowser(pageFolder('page', readFileSync(exampleConfig)), { width: 800, height: 800 });
+  test('mouse and touch draw heat, F12 and the button save a PNG and a TGA, the exit button ends the run', async (t) => {
+    await startBrowser(pageFolder('page', readFileSync(exampleConfig)), { width: 800, height: 900 });
     t.after(stopBrowser);
     await browser.open(`${base}?screen=240x320&zoom=2`);
-    await browser.waitFor("document.getElementById('screen').width === 240", 30000);
+    await browser.waitFor(displayIs(240, 320), 30000);
     const box = await browser.evaluate(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
                                                   return { left: r.left, top: r.top, width: r.width }; })()`);
     assert.equal(box.width, 480, 'zoom 2: twice the display in CSS pixels');
@@ -170,30 +205,42 @@ if (group === 'pointer') {
       await browser.mouse('mouseMoved', ...client(x, 200));
       await settle(30);
     }
-    const hot = await eventually(async () => penColour(await browser.evaluate(blockAt(60, 200))), 10000,
-                                 'hot under the held mouse');
+    const hot = await eventually(async () => penColour(await blockAt(60, 200)), 10000, 'hot under the held mouse');
     await browser.mouse('mouseReleased', ...client(60, 200));
 
     // The first touch is the pen; a second finger at the same time draws nothing.
     await browser.touch('touchStart', [client(180, 120)]);
     await browser.touch('touchMove', [client(180, 120), client(120, 60)]);
-    await eventually(async () => penColour(await browser.evaluate(blockAt(180, 120))) === hot, 10000,
-                     'hot under the first touch');
-    assert.notEqual(penColour(await browser.evaluate(blockAt(120, 60))), hot, 'not under the second touch');
+    await eventually(async () => penColour(await blockAt(180, 120)) === hot, 10000, 'hot under the first touch');
+    assert.notEqual(penColour(await blockAt(120, 60)), hot, 'not under the second touch');
     await browser.touch('touchEnd', []);
-    const scrolled = await browser.evaluate('window.scrollY');
-    assert.equal(scrolled, 0, 'touch does not scroll the page');
+    assert.equal(await browser.evaluate('window.scrollY'), 0, 'touch does not scroll the page');
 
-    // F12 saves a capture, offered as a download.
+    // F12 saves a capture: the TGA and a PNG of the same frame, offered as downloads.
     await browser.key('rawKeyDown', 'F12', 'F12', 0, 123);
     await browser.key('keyUp', 'F12', 'F12', 0, 123);
-    await browser.waitFor(`(${outputsOf})['Nubilo_0000.tga'] !== undefined`, 10000);
+    await browser.waitFor(`(${outputsOf})['Nubilo_0000.png'] !== undefined`, 10000);
+    let links = await browser.evaluate(outputsOf);
+    const tga = await download(links['Nubilo_0000.tga']);
+    const png = readPng(await download(links['Nubilo_0000.png']));
+    assert.deepEqual([png.width, png.height], [240, 320]);
+    // The TGA's bottom-up rows of blue, green, red against the PNG's: the same picture.
+    let worst = 0;
+    for (let y = 0; y < 320; ++y) {
+      for (let x = 0; x < 240; ++x) {
+        const t0 = 18 + ((319 - y) * 240 + x) * 3, p0 = (y * 240 + x) * 3;
+        for (let c = 0; c < 3; ++c) worst = Math.max(worst, Math.abs(tga[t0 + 2 - c] - png.rgb[p0 + c]));
+      }
+    }
+    assert.equal(worst, 0, `the PNG is not the captured frame (a channel differs by ${worst})`);
+    // Compressed: far below the 3 bytes a pixel of the TGA.
+    assert.ok((await download(links['Nubilo_0000.png'])).length < tga.length / 4, 'PNG not compressed');
     // So does the page's button, under the next free name.
     const button = await browser.evaluate(`(() => { const r = document.getElementById('capture').getBoundingClientRect();
                                                      return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
     await browser.mouse('mousePressed', ...button);
     await browser.mouse('mouseReleased', ...button);
-    await browser.waitFor(`(${outputsOf})['Nubilo_0001.tga'] !== undefined`, 10000);
+    await browser.waitFor(`(${outputsOf})['Nubilo_0001.png'] !== undefined && (${outputsOf})['Nubilo_0001.tga'] !== undefined`, 10000);
 
     // A tap on the exit button: the about dialog, then after OK the report.
     await browser.mouse('mousePressed', ...client(232, 8));
@@ -205,42 +252,103 @@ if (group === 'pointer') {
     assert.ok(about[1].includes(homepage), `about text: ${about[1]}`);
     assert.equal(await browser.evaluate("document.getElementById('report').hidden"), true, 'no report before OK');
     const ok = await browser.evaluate(`(() => { const r = document.getElementById('message-ok').getBoundingClientRect();
-                                                 return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
-    await browser.mouse('mousePressed', ...ok);
-    await browser.mouse('mouseReleased', ...ok);
+                                                 return [r.left + r.width / 2, r.top + r.height / 2, r.width, r.height]; })()`);
+    assert.ok(ok[2] >= 44 && ok[3] >= 44, `OK is ${ok[2]}x${ok[3]} CSS pixels`);
+    await browser.mouse('mousePressed', ok[0], ok[1]);
+    await browser.mouse('mouseReleased', ok[0], ok[1]);
     await browser.waitFor(ended, 10000);
     const report = await browser.evaluate("document.getElementById('run-info').textContent");
     assert.match(report, /== Run info ==[\s\S]*Width {6}: 240\r?\nHeight {5}: 320/);
-    assert.match(await browser.evaluate("document.getElementById('run-info-link').href"), /^data:text\/plain;base64,/);
+    assert.equal((await download(await browser.evaluate("document.getElementById('run-info-link').href"))).toString(), report);
+  });
+}
+
+if (group === 'run') {
+  const stepsRun = "Number(document.getElementById('stats').dataset.steps)";
+  const settle = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  test('the end of a run shows the report over the last frame, and Run again runs and ends the same way', async (t) => {
+    await startBrowser(pageFolder('page-again', readFileSync(exampleConfig)), { width: 800, height: 900 });
+    t.after(stopBrowser);
+    await browser.open(`${base}?screen=120x90&zoom=2&stats=1`);
+    await browser.waitFor(displayIs(120, 90), 30000);
+    assert.equal(await browser.evaluate("document.getElementById('screen').getAttribute('aria-label')"), 'Nubilo');
+    for (const round of [1, 2]) {
+      await browser.waitFor(`${stepsRun} > 10`, 20000);
+      assert.equal(await browser.evaluate("document.getElementById('capture').disabled"), false, `round ${round}: capture`);
+      const { box } = await screenShot();
+      const [x, y] = [box.left + (120 - 8) * 2 + 1, box.top + 8 * 2 + 1];
+      await browser.mouse('mousePressed', x, y);
+      await browser.mouse('mouseReleased', x, y);
+      await browser.waitFor("document.getElementById('message').open", 10000);
+      await browser.evaluate("document.getElementById('message-ok').click()");
+      await browser.waitFor(ended, 10000);
+      const page = await browser.evaluate(`(() => { const r = document.getElementById('report'); const b = r.getBoundingClientRect();
+        return { report: document.getElementById('run-info').textContent, capture: document.getElementById('capture').disabled,
+                 again: document.getElementById('run-again').disabled, inView: b.top >= 0 && b.bottom <= innerHeight && b.width > 0,
+                 scrolled: document.scrollingElement.scrollTop, code: document.body.dataset.exitCode }; })()`);
+      assert.match(page.report, /Num Frames : \d+[\s\S]*Width {6}: 120/, `round ${round}`);
+      assert.ok(page.inView, `round ${round}: the report is in view`);
+      assert.deepEqual([page.capture, page.again, page.scrolled, page.code], [true, false, 0, '0'], `round ${round}`);
+      if (round === 1) {
+        await browser.evaluate("document.getElementById('run-again').click()");
+        await browser.waitFor("document.title === 'Nubilo' && document.getElementById('report').hidden", 10000);
+      }
+    }
   });
 
-  test('losing focus or being hidden pauses drawing until the page comes back; Ctrl+Q closes', async (t) => {
-    await startBrowser(pageFolder('page-keys', readFileSync(exampleConfig)));
+  test('stats=1 shows steps and frames a second and counts the steps', async (t) => {
+    await startBrowser(pageFolder('page-stats', readFileSync(exampleConfig)));
     t.after(stopBrowser);
-    await browser.open(`${base}?screen=64x48`);
-    await browser.waitFor("document.getElementById('screen').width === 64", 30000);
-    const picture = `Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 64, 48).data).join()`;
-    const settle = (ms) => new Promise((r) => setTimeout(r, ms));
-    // The particles keep a running field changing from frame to frame.
-    const changes = async () => { const a = await browser.evaluate(picture); await settle(400); return a !== await browser.evaluate(picture); };
-    await eventually(changes, 10000, 'frames follow each other while focused');
+    await browser.open(base);
+    assert.equal(await browser.evaluate("document.getElementById('stats').hidden"), true, 'no stats unless asked');
+    await browser.open(`${base}?screen=64x48&stats=1`);
+    await browser.waitFor(`${stepsRun} > 0`, 30000);
+    const first = await browser.evaluate(stepsRun);
+    await browser.waitFor(`${stepsRun} > ${first + 5}`, 10000);
+    const text = await browser.waitFor("/^\\d+ steps\\/s · \\d+ frames\\/s$/.test(document.getElementById('stats').textContent) && document.getElementById('stats').textContent", 5000);
+    const [steps, frames] = text.match(/\d+/g).map(Number);
+    assert.ok(steps > 0 && frames > 0, text);
+  });
+
+  test('a page blurred but visible keeps animating; hidden it stops, and shown again it does not catch up in a burst', async (t) => {
+    await startBrowser(pageFolder('page-focus', readFileSync(exampleConfig)));
+    t.after(stopBrowser);
+    await browser.open(`${base}?screen=64x48&stats=1`);
+    await browser.waitFor(`${stepsRun} > 5`, 30000);
+    // Out of focus (another window in front), still on screen.
+    await browser.send('Emulation.setFocusEmulationEnabled', { enabled: false });
     await browser.evaluate("window.dispatchEvent(new Event('blur'))");
-    await eventually(async () => !(await changes()), 10000, 'no frame drawn while the page has lost focus');
-    assert.ok(!(await changes()), 'still paused');
-    await browser.evaluate("window.dispatchEvent(new Event('focus'))");
-    await eventually(changes, 10000, 'drawing resumes with focus');
-    // Another tab in front hides the page, which pauses it the same way.
+    const picture = async () => (await screenShot()).image.rgb.toString('base64');
+    const before = [await browser.evaluate(stepsRun), await picture()];
+    await settle(700);
+    assert.ok(await browser.evaluate(stepsRun) > before[0] + 3, 'steps go on while blurred');
+    await eventually(async () => (await picture()) !== before[1], 5000, 'the picture changes while blurred');
+
+    // Another tab in front hides the page: no steps while hidden.
     const { targetInfos } = await browser.send('Target.getTargets', {}, null);
     const page = targetInfos.find((info) => info.type === 'page').targetId;
     const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' }, null);
     await browser.send('Target.activateTarget', { targetId }, null);
     await browser.waitFor("document.visibilityState === 'hidden'", 10000);
-    await eventually(async () => !(await changes()), 10000, 'no frame drawn while the page is hidden');
+    await settle(300);
+    const hidden = await browser.evaluate(stepsRun);
+    await settle(3500);
+    // Shown again: the steps from then on keep to about 30 a second (the effect's pace), give or
+    // take one second's catch-up, however long the page was hidden.
     await browser.send('Target.closeTarget', { targetId }, null);
     await browser.send('Target.activateTarget', { targetId: page }, null);
-    await browser.waitFor("document.visibilityState === 'visible'", 10000);
-    await eventually(changes, 10000, 'drawing resumes when the page is shown');
+    const shown = await browser.evaluate(`new Promise((done) => { const look = () => document.visibilityState === 'visible'
+      ? done({ steps: ${stepsRun}, at: performance.now() }) : setTimeout(look, 5); look(); })`);
+    assert.ok(shown.steps - hidden <= 3, `${shown.steps - hidden} steps while hidden`);
+    await settle(2000);
+    const after = await browser.evaluate(`({ steps: ${stepsRun}, at: performance.now() })`);
+    const seconds = (after.at - shown.at) / 1000;
+    const ran = after.steps - shown.steps;
+    assert.ok(ran > 10, `drawing resumes when shown (${ran} steps)`);
+    assert.ok(ran <= 30 * (seconds + 1) + 10, `${ran} steps in ${seconds.toFixed(2)} s after showing: a burst`);
 
+    // Ctrl+Q closes, through the about box.
     await browser.key('rawKeyDown', 'ControlLeft', 'Control', 2, 17);
     await browser.key('rawKeyDown', 'KeyQ', 'q', 2, 81);
     await browser.key('keyUp', 'KeyQ', 'q', 2, 81);
@@ -249,39 +357,170 @@ if (group === 'pointer') {
     await browser.evaluate("document.getElementById('message').close()");
     await browser.waitFor(ended, 10000);
   });
-  test('the display fits the viewport without screen=, at whole device pixels', async (t) => {
-    await startBrowser(pageFolder('page-layout', readFileSync(exampleConfig)), { width: 640, height: 480 });
+}
+
+if (group === 'layout') {
+  const layout = `(() => { const c = document.getElementById('screen'); const r = c.getBoundingClientRect();
+    const s = document.getElementById('stage').getBoundingClientRect();
+    return { display: c.dataset.display, scale: Number(c.dataset.scale), backWidth: c.width, backHeight: c.height,
+             left: r.left - s.left, top: r.top - s.top, cssWidth: r.width, cssHeight: r.height, stageWidth: s.width,
+             stageHeight: s.height, dpr: window.devicePixelRatio, scroll: document.scrollingElement.scrollHeight - innerHeight }; })()`;
+  const metrics = (width, height, deviceScaleFactor, mobile = false) =>
+    browser.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor, mobile });
+  // Centred, inside the stage, at whole device pixels.
+  const assertPlaced = (l, what) => {
+    assert.ok(l.left >= 0 && l.top >= 0 && l.left + l.cssWidth <= l.stageWidth + 0.01 && l.top + l.cssHeight <= l.stageHeight + 0.01,
+              `${what}: ${JSON.stringify(l)}`);
+    assert.ok(Math.abs((l.stageWidth - l.cssWidth) / 2 - l.left) <= 1 && Math.abs((l.stageHeight - l.cssHeight) / 2 - l.top) <= 1,
+              `${what}: not centred ${JSON.stringify(l)}`);
+    assert.equal(l.scroll, 0, `${what}: the page scrolls`);
+  };
+
+  test('the display keeps its size and re-fits on resize and rotation, below one cell a pixel if need be', async (t) => {
+    await startBrowser(pageFolder('page-fit', readFileSync(exampleConfig)));
     t.after(stopBrowser);
-    const layout = `(() => { const c = document.getElementById('screen'); const r = c.getBoundingClientRect();
-      return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height,
-               viewWidth: window.innerWidth, viewHeight: window.innerHeight - document.getElementById('bar').offsetHeight,
-               dpr: window.devicePixelRatio, rendering: getComputedStyle(c).imageRendering }; })()`;
-    // A desktop: one display pixel per CSS pixel, as large as the viewport below the bar.
-    await browser.open(base);
-    await browser.waitFor("document.getElementById('screen').width > 1", 30000);
-    let l = await browser.evaluate(layout);
-    assert.deepEqual([l.width, l.height], [l.viewWidth, l.viewHeight]);
-    assert.deepEqual([l.cssWidth, l.cssHeight], [l.width, l.height]);
-    assert.equal(l.rendering, 'pixelated');
-    // A screen of 1.5 device pixels per CSS pixel: zoom 3 covers 360 x 3 x 1.5 device pixels exactly.
-    await browser.send('Emulation.setDeviceMetricsOverride', { width: 1200, height: 1100, deviceScaleFactor: 1.5, mobile: false });
-    await browser.open(`${base}?screen=240x320&zoom=3`);
-    await browser.waitFor("document.getElementById('screen').width === 240", 30000);
-    l = await browser.evaluate(layout);
-    assert.equal(l.dpr, 1.5);
-    assert.deepEqual([l.cssWidth * l.dpr, l.cssHeight * l.dpr], [1080, 1440]);
-    // Without zoom=, the largest whole zoom that fits.
-    await browser.open(`${base}?screen=100x100`);
-    await browser.waitFor("document.getElementById('screen').width === 100", 30000);
-    l = await browser.evaluate(layout);
-    assert.equal(l.cssWidth, 100 * Math.floor(Math.min(l.viewWidth / 100, l.viewHeight / 100)));
-    // A phone (a coarse pointer): two CSS pixels a cell.
-    await browser.send('Emulation.setDeviceMetricsOverride', { width: 400, height: 700, deviceScaleFactor: 3, mobile: true });
+    // A phone upright: the default display at two CSS pixels a cell.
+    await metrics(390, 812, 3, true);
     await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
     await browser.open(base);
-    await browser.waitFor("document.getElementById('screen').width > 1", 30000);
+    await browser.waitFor("document.getElementById('screen').dataset.display", 30000);
+    let l = await browser.evaluate(layout);
+    const [w, h] = l.display.split('x').map(Number);
+    assert.deepEqual([w, h], [Math.floor(390 * 3 / 6), Math.floor(l.stageHeight * 3 / 6)]);
+    assert.equal(l.scale, 6);
+    assertPlaced(l, 'upright');
+    // Turned: the same display, the largest whole scale that fits, centred.
+    await metrics(844, 390, 3, true);
+    await browser.waitFor(`document.getElementById('screen').getBoundingClientRect().height <= document.getElementById('stage').clientHeight`, 5000);
     l = await browser.evaluate(layout);
-    assert.deepEqual([l.width, l.height, l.cssWidth], [Math.floor(l.viewWidth / 2), Math.floor(l.viewHeight / 2), 2 * l.width]);
+    assert.equal(l.display, `${w}x${h}`);
+    assert.equal(l.scale, Math.floor(Math.min(844 * 3 / w, Math.floor(l.stageHeight * 3) / h)));
+    assert.deepEqual([l.backWidth, l.backHeight], [w * l.scale, h * l.scale]);
+    assertPlaced(l, 'turned');
+    // A window shrunk below the display: shown smaller than a cell a pixel, whole, exit button in view.
+    await metrics(300, 200, 1);
+    await browser.waitFor(`document.getElementById('screen').dataset.scale === '0'`, 5000);
+    l = await browser.evaluate(layout);
+    assert.ok(l.cssWidth <= 300 && l.cssHeight <= l.stageHeight && Math.abs(l.cssWidth / l.cssHeight - w / h) < 0.02, JSON.stringify(l));
+    assertPlaced(l, 'shrunk');
+    // A 4K screen without screen=: a zoom that keeps the display within the cell bound.
+    await metrics(3840, 2160, 1);
+    await browser.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+    await browser.open(base);
+    await browser.waitFor("document.getElementById('screen').dataset.display", 30000);
+    l = await browser.evaluate(layout);
+    assert.equal(l.display, `1920x${Math.floor(l.stageHeight / 2)}`);
+    assert.equal(l.scale, 2);
+  });
+
+  test('cells are whole device pixels at device-pixel ratios 1, 1.5 and 3', async (t) => {
+    const folder = pageFolder('page-dpr', readFileSync(exampleConfig));
+    writeFileSync(join(folder, 'strokes.txt'), strokeScript(60, 40));
+    await startBrowser(folder);
+    t.after(stopBrowser);
+    for (const [dpr, zoom] of [[1, 3], [1.5, 3], [3, 1]]) {
+      await metrics(700, 500, dpr);
+      await browser.open(`${base}?screen=60x40&zoom=${zoom}&clock=virtual&input=strokes.txt&screenshot=end.png`);
+      await browser.waitFor(ended, 30000);
+      // The report aside, the screen as the last frame left it.
+      await browser.evaluate("document.getElementById('report').hidden = true");
+      const frame = readPng(await download((await browser.evaluate(outputsOf))['end.png']));
+      const l = await browser.evaluate(layout);
+      const scale = Math.max(1, Math.round(zoom * dpr));
+      assert.equal(l.scale, scale, `ratio ${dpr}`);
+      assertPlaced(l, `ratio ${dpr}`);
+      const { image } = await screenShot();
+      assert.deepEqual([image.width, image.height], [60 * scale, 40 * scale], `ratio ${dpr}: device pixels`);
+      // Every device pixel of a cell has the cell's colour in the last frame.
+      let wrong = 0;
+      for (let y = 0; y < image.height; ++y) {
+        for (let x = 0; x < image.width; ++x) {
+          const i = (y * image.width + x) * 3, j = (Math.floor(y / scale) * 60 + Math.floor(x / scale)) * 3;
+          if (image.rgb[i] !== frame.rgb[j] || image.rgb[i + 1] !== frame.rgb[j + 1] || image.rgb[i + 2] !== frame.rgb[j + 2]) ++wrong;
+        }
+      }
+      assert.equal(wrong, 0, `ratio ${dpr}: ${wrong} device pixels off their cell's colour`);
+    }
+  });
+}
+
+if (group === 'install') {
+  const settle = (ms) => new Promise((r) => setTimeout(r, ms));
+  const finishWeb = resolve(dirname(fileURLToPath(import.meta.url)), '../../scripts/finish-web.mjs');
+  const workerTemplate = resolve(dirname(fileURLToPath(import.meta.url)), '../../web/service_worker.js');
+
+  test('the build\'s files go out precompressed to a browser that takes them', async (t) => {
+    const folder = pageFolder('page-packed', readFileSync(exampleConfig));
+    await startBrowser(folder);
+    t.after(stopBrowser);
+    const responses = new Map();
+    const sizes = new Map();
+    browser.listeners.push((m) => {
+      if (m.method === 'Network.responseReceived') responses.set(m.params.requestId, m.params.response);
+      if (m.method === 'Network.loadingFinished') sizes.set(m.params.requestId, m.params.encodedDataLength);
+    });
+    await browser.send('Network.enable');
+    await browser.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await browser.open(`${base}?screen=64x48`);
+    await browser.waitFor(displayIs(64, 48), 30000);
+    await settle(300);
+    for (const name of ['index.html', 'nubilo.js', 'nubilo.wasm', 'nubilo_page.js']) {
+      const entry = [...responses.entries()].find(([, r]) => new URL(r.url).pathname === (name === 'index.html' ? '/' : '/' + name));
+      assert.ok(entry, `${name} was not fetched`);
+      const [id, response] = entry;
+      const headers = Object.fromEntries(Object.entries(response.headers).map(([k, v]) => [k.toLowerCase(), v]));
+      assert.equal(headers['content-encoding'], 'br', name);
+      assert.ok(sizes.get(id) < statSync(join(folder, name)).size * 0.6, `${name}: ${sizes.get(id)} bytes on the wire`);
+    }
+    // A browser that takes no encoding gets the file itself; a stale copy is never sent.
+    const port = server.address().port;
+    const plain = await fetch(`http://127.0.0.1:${port}/nubilo.wasm`, { headers: { 'Accept-Encoding': 'identity' } });
+    assert.equal(plain.headers.get('content-encoding'), null);
+    assert.equal((await plain.arrayBuffer()).byteLength, statSync(join(folder, 'nubilo.wasm')).size);
+    writeFileSync(join(folder, 'index.html'), readFileSync(join(folder, 'index.html')));
+    const fresh = await fetch(`http://127.0.0.1:${port}/index.html`, { headers: { 'Accept-Encoding': 'br, gzip' } });
+    assert.equal(fresh.headers.get('content-encoding'), null, 'a copy older than its file');
+  });
+
+  test('a reload without network starts and runs from the service worker; a new build replaces the cached one', async (t) => {
+    const folder = pageFolder('page-offline', readFileSync(exampleConfig));
+    await startBrowser(folder);
+    t.after(stopBrowser);
+    const port = server.address().port;
+    const url = `${base}?screen=64x48&stats=1`;
+    await browser.open(url);
+    await browser.waitFor('navigator.serviceWorker.controller !== null', 30000);
+    const firstCaches = await browser.evaluate('caches.keys()');
+    assert.equal(firstCaches.length, 1, String(firstCaches));
+    await new Promise((done) => server.close(done));
+    server = null;
+    await browser.open(url);
+    await browser.waitFor("Number(document.getElementById('stats').dataset.steps) > 10", 30000);
+    assert.equal(await browser.evaluate("document.getElementById('screen').dataset.display"), '64x48');
+
+    // make web again, with a changed page: the next visit installs it and drops the old cache.
+    writeFileSync(join(folder, 'nubilo_page.js'), readFileSync(join(folder, 'nubilo_page.js'), 'utf8') + '\n// changed\n');
+    const finished = spawnSync(process.execPath, [finishWeb, folder, workerTemplate], { encoding: 'utf8', timeout: 60000 });
+    assert.equal(finished.status, 0, finished.stderr);
+    server = await serveFolder(folder, port);
+    await browser.open(url);
+    await browser.waitFor(`caches.keys().then((k) => k.length === 1 && k[0] !== ${JSON.stringify(firstCaches[0])})`, 30000);
+    await browser.waitFor("Number(document.getElementById('stats').dataset.steps) > 5", 30000);
+  });
+
+  test('F12 downloads a PNG of the frame', async (t) => {
+    await startBrowser(pageFolder('page-download', readFileSync(exampleConfig)));
+    t.after(stopBrowser);
+    const downloads = mkdtempSync(join(scratch, 'downloads-'));
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads }, null);
+    await browser.open(`${base}?screen=80x60&stats=1`);
+    await browser.waitFor("Number(document.getElementById('stats').dataset.steps) > 5", 30000);
+    await browser.key('rawKeyDown', 'F12', 'F12', 0, 123);
+    await browser.key('keyUp', 'F12', 'F12', 0, 123);
+    const file = join(downloads, 'Nubilo_0000.png');
+    await eventually(() => existsSync(file), 10000, 'Nubilo_0000.png downloaded');
+    const png = await eventually(() => { try { return readPng(readFileSync(file)); } catch { return null; } }, 10000, 'a whole PNG');
+    assert.deepEqual([png.width, png.height], [80, 60]);
   });
 }
 
@@ -289,7 +528,7 @@ if (group === 'configuration') {
   // The exit button's top-left cell is lit in the button's colour.
   const buttonColour = async (width, height) => {
     await browser.waitFor(ended, 60000);
-    const shot = readPng(fromDataUrl((await browser.evaluate(outputsOf))['shot.png']));
+    const shot = readPng(await download((await browser.evaluate(outputsOf))['shot.png']));
     const i = (width - 16) * 3;
     return [shot.rgb[i], shot.rgb[i + 1], shot.rgb[i + 2]];
   };
@@ -303,12 +542,46 @@ if (group === 'configuration') {
     await browser.open(`${base}?screen=100x80&clock=virtual&input=shot.txt&screenshot=end.png`);
     assert.deepEqual(await buttonColour(100, 80), [255, 0, 0]);
     assert.ok(!browser.console.some((l) => l.includes('File not found')), browser.console.join('\n'));
-    const end = readPng(fromDataUrl((await browser.evaluate(outputsOf))['end.png']));
+    const end = readPng(await download((await browser.evaluate(outputsOf))['end.png']));
     assert.deepEqual([end.width, end.height], [100, 80], 'screenshot= is offered too');
-    // The canvas shows the last frame in the screenshot's colours.
-    const canvas = Buffer.from(await browser.evaluate(`Array.from(document.getElementById('screen').getContext('2d')
-      .getImageData(0, 0, 100, 80).data.filter((_, i) => i % 4 !== 3))`));
-    assert.ok(canvas.equals(end.rgb), 'the canvas differs from the last frame');
+    // The screen shows the last frame in the screenshot's colours, on WebGL and on the 2D canvas.
+    for (const renderer of ['webgl2', '2d']) {
+      if (renderer === '2d') {
+        await browser.open(`${base}?screen=100x80&clock=virtual&input=shot.txt&screenshot=end.png&renderer=2d`);
+        await browser.waitFor(ended, 60000);
+      }
+      assert.equal(await browser.evaluate("document.getElementById('screen').dataset.renderer"), renderer);
+      await browser.evaluate("document.getElementById('report').hidden = true");
+      const shot = await screenShot();
+      let wrong = 0;
+      for (let y = 0; y < 80; ++y) {
+        for (let x = 0; x < 100; ++x) {
+          const i = (y * 100 + x) * 3;
+          if (cellColour(shot, x, y) !== `${end.rgb[i]},${end.rgb[i + 1]},${end.rgb[i + 2]}`) ++wrong;
+        }
+      }
+      assert.equal(wrong, 0, `${renderer}: ${wrong} cells differ from the last frame`);
+    }
+  });
+
+  test('config= in the address stands for the file, and Copy link puts the settings and the configuration there', async (t) => {
+    const folder = pageFolder('page-link', '<!-- the button in red -->\n<nubilo>\n  <exit_button r="1" g="0" b="0"/>\n</nubilo>\n');
+    writeFileSync(join(folder, 'shot.txt'), script);
+    await startBrowser(folder);
+    t.after(stopBrowser);
+    await browser.open(`${base}?clock=virtual&input=shot.txt`);
+    await browser.waitFor(ended, 60000);
+    const display = await browser.evaluate("document.getElementById('screen').dataset.display");
+    await browser.evaluate("document.getElementById('copy-link').click()");
+    const link = new URL(await browser.waitFor("location.search.includes('config=') && location.href", 5000));
+    assert.equal(link.searchParams.get('screen'), display);
+    assert.equal(link.searchParams.get('config'), '<nubilo><exit_button r="1" g="0" b="0"/></nubilo>');
+    assert.deepEqual([link.searchParams.get('clock'), link.searchParams.get('input')], ['virtual', 'shot.txt']);
+    // The link alone gives the same run, though the file beside the page now says green.
+    writeFileSync(join(folder, 'Nubilo_Config.txt'), '<nubilo><exit_button r="0" g="1" b="0"/></nubilo>\n');
+    await browser.open(link.href);
+    const [w, h] = display.split('x').map(Number);
+    assert.deepEqual(await buttonColour(w, h), [255, 0, 0]);
   });
 
   test('without one the defaults hold and the debug output says so', async (t) => {

@@ -1,0 +1,49 @@
+// Writes nubilo_constants.js, the facts the page (web/) shares with the program, so the page
+// never keeps its own copy: the event codes it queues, the modifier flags and virtual keys, the
+// settings' limits, the default display's cell bound and the colour widening of the frame.
+// Built for node with the browser build and run by it (cmake/NubiloWeb.cmake).
+#include "device/device_settings.h"
+#include "device/web/web_page.h"
+#include "platform/rgb565.h"
+#include "platform/win_api.h"
+
+#include <cstdio>
+
+namespace {
+
+using nubilo::device::web::PageEventKind;
+
+int Code(PageEventKind kind) { return static_cast<int>(kind); }
+
+void Table(const char* name, std::uint32_t maximum, std::uint32_t (*widen)(std::uint32_t))
+{
+    std::printf("  %s: [", name);
+    for (std::uint32_t v = 0; v <= maximum; ++v) std::printf("%s%u", v == 0 ? "" : ", ", widen(v));
+    std::printf("],\n");
+}
+
+}  // namespace
+
+int main()
+{
+    std::printf("// Made by device/web/constants/page_constants.cpp with the browser build; do not edit.\n");
+    std::printf("self.NubiloBuild = Object.freeze({\n");
+    std::printf("  event: Object.freeze({ penDown: %d, penMove: %d, penUp: %d, keyDown: %d, keyUp: %d, activate: %d, "
+                "capture: %d, close: %d }),\n",
+                Code(PageEventKind::PenDown), Code(PageEventKind::PenMove), Code(PageEventKind::PenUp),
+                Code(PageEventKind::KeyDown), Code(PageEventKind::KeyUp), Code(PageEventKind::Activate),
+                Code(PageEventKind::Capture), Code(PageEventKind::Close));
+    std::printf("  modifier: Object.freeze({ shift: %d, control: %d, alt: %d }),\n", FSHIFT, FCONTROL, FALT);
+    std::printf("  key: Object.freeze({ enter: %d, shift: %d, control: %d, alt: %d, escape: %d, space: %d, f1: %d, "
+                "f12: %d }),\n",
+                VK_RETURN, VK_SHIFT, VK_CONTROL, VK_MENU, VK_ESCAPE, VK_SPACE, VK_F1, VK_F12);
+    std::printf("  maxScreenSide: %u,\n  maxScreenPixels: %llu,\n  maxZoom: %d,\n", nubilo::device::kMaxScreenSide,
+                static_cast<unsigned long long>(nubilo::device::kMaxScreenPixels), nubilo::device::kMaxZoom);
+    std::printf("  defaultCellBound: %u,\n", nubilo::device::web::kDefaultCellBound);
+    // The screen widens each channel as every picture of the display does.
+    Table("widenRed", 31, nubilo::platform::Widen5);
+    Table("widenGreen", 63, nubilo::platform::Widen6);
+    Table("widenBlue", 31, nubilo::platform::Widen5);
+    std::printf("});\n");
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,216 @@
+// The display on the page: where it goes and at what scale, and how a frame gets there. The
+// frame is uploaded as it is, 16-bit RGB565, into a WebGL texture and drawn with whole device
+// pixels a cell; where WebGL is missing a 2D canvas shows it.
+'use strict';
+
+self.NubiloScreen = (function () {
+  const build = self.NubiloBuild;
+
+  // The display in an area of the page (CSS pixels) at a device-pixel ratio: the largest whole
+  // number of device pixels a cell (scale) up to the one asked for, centred on whole device
+  // pixels. When not even one device pixel a cell fits, the whole display is shrunk to fit
+  // (scale 0), so that every part of it, the exit button included, stays in view.
+  function layout(area, dpr, width, height, wantedScale) {
+    const deviceWidth = Math.max(1, Math.floor(area.width * dpr));
+    const deviceHeight = Math.max(1, Math.floor(area.height * dpr));
+    const fit = Math.floor(Math.min(deviceWidth / width, deviceHeight / height));
+    const largest = Math.max(1, Math.round(build.maxZoom * dpr));
+    let scale = Math.min(wantedScale > 0 ? wantedScale : largest, largest, fit);
+    let shownWidth, shownHeight, backWidth, backHeight;
+    if (scale >= 1) {
+      backWidth = shownWidth = width * scale;
+      backHeight = shownHeight = height * scale;
+    } else {
+      scale = 0;
+      const shrink = Math.min(deviceWidth / width, deviceHeight / height);
+      backWidth = width;
+      backHeight = height;
+      shownWidth = Math.max(1, Math.floor(width * shrink));
+      shownHeight = Math.max(1, Math.floor(height * shrink));
+    }
+    return {
+      scale, backWidth, backHeight,
+      left: Math.floor((deviceWidth - shownWidth) / 2) / dpr, top: Math.floor((deviceHeight - shownHeight) / 2) / dpr,
+      cssWidth: shownWidth / dpr, cssHeight: shownHeight / dpr,
+    };
+  }
+
+  // Device pixels a cell for a zoom given in CSS pixels: the nearest whole number, at least 1.
+  function scaleForZoom(zoom, dpr) {
+    return Math.max(1, Math.round(zoom * dpr));
+  }
+
+  // 65536 RGBA words (red in the low byte) for the 2D canvas, widened as the build widens.
+  function colourTable() {
+    const table = new Uint32Array(65536);
+    for (let v = 0; v < 65536; ++v) {
+      const r = build.widenRed[v >> 11], g = build.widenGreen[(v >> 5) & 63], b = build.widenBlue[v & 31];
+      table[v] = (r | (g << 8) | (b << 16) | 0xff000000) >>> 0;
+    }
+    return table;
+  }
+
+  const vertexShader = `#version 300 es
+    void main() {
+      vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+      gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+    }`;
+  // Each device pixel shows the cell it lies in, widened to 8 bits by the build's tables, so the
+  // screen has the screenshots' colours whatever the GPU's own conversion.
+  const fragmentShader = `#version 300 es
+    precision highp float;
+    precision highp int;
+    uniform highp sampler2D frame;
+    uniform int scale;
+    uniform int rows;
+    uniform float red[32];
+    uniform float green[64];
+    uniform float blue[32];
+    out vec4 colour;
+    void main() {
+      ivec2 cell = ivec2(gl_FragCoord.xy) / scale;
+      vec3 v = texelFetch(frame, ivec2(cell.x, rows - 1 - cell.y), 0).rgb;
+      ivec3 q = ivec3(round(v * vec3(31.0, 63.0, 31.0)));
+      colour = vec4(red[q.r], green[q.g], blue[q.b], 1.0);
+    }`;
+
+  function glPresenter(canvas, gl) {
+    let program = null, texture = null, at = null, width = 0, height = 0, scale = 1, framed = false;
+    let view = null;
+
+    function compile(type, source) {
+      const shader = gl.createShader(type);
+      gl.shaderSource(shader, source);
+      gl.compileShader(shader);
+      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
+      return shader;
+    }
+
+    function setUpGl() {
+      program = gl.createProgram();
+      gl.attachShader(program, compile(gl.VERTEX_SHADER, vertexShader));
+      gl.attachShader(program, compile(gl.FRAGMENT_SHADER, fragmentShader));
+      gl.linkProgram(program);
+      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
+      gl.useProgram(program);
+      const widen = (t) => Float32Array.from(t, (c) => c / 255);
+      gl.uniform1fv(gl.getUniformLocation(program, 'red'), widen(build.widenRed));
+      gl.uniform1fv(gl.getUniformLocation(program, 'green'), widen(build.widenGreen));
+      gl.uniform1fv(gl.getUniformLocation(program, 'blue'), widen(build.widenBlue));
+      gl.uniform1i(gl.getUniformLocation(program, 'frame'), 0);
+      at = { scale: gl.getUniformLocation(program, 'scale'), rows: gl.getUniformLocation(program, 'rows') };
+      gl.bindVertexArray(gl.createVertexArray());
+      texture = null;
+      width = height = 0;
+      framed = false;
+    }
+    setUpGl();
+
+    // A lost context comes back empty: set it up again, and the next frame fills it.
+    canvas.addEventListener('webglcontextlost', (e) => e.preventDefault());
+    canvas.addEventListener('webglcontextrestored', () => setUpGl());
+
+    function draw() {
+      if (!framed || gl.isContextLost()) return;
+      gl.viewport(0, 0, canvas.width, canvas.height);
+      gl.drawArrays(gl.TRIANGLES, 0, 3);
+    }
+
+    return {
+      kind: 'webgl2',
+      size(w, h, backWidth, backHeight, cellScale) {
+        if (canvas.width !== backWidth) canvas.width = backWidth;
+        if (canvas.height !== backHeight) canvas.height = backHeight;
+        scale = Math.max(1, cellScale);
+        if (gl.isContextLost()) return;
+        if (w !== width || h !== height || texture === null) {
+          width = w;
+          height = h;
+          texture = gl.createTexture();
+          gl.bindTexture(gl.TEXTURE_2D, texture);
+          gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGB565, w, h);
+          gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+          gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+          framed = false;
+        }
+        gl.uniform1i(at.scale, scale);
+        gl.uniform1i(at.rows, h);
+        draw();
+      },
+      show(buffer, pointer, pitch) {
+        if (gl.isContextLost() || texture === null) return;
+        const words = (pitch >> 1) * (height - 1) + width;
+        if (view === null || view.buffer !== buffer || view.byteOffset !== pointer || view.length !== words) {
+          view = new Uint16Array(buffer, pointer, words);
+        }
+        gl.pixelStorei(gl.UNPACK_ALIGNMENT, 2);
+        gl.pixelStorei(gl.UNPACK_ROW_LENGTH, pitch >> 1);
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGB, gl.UNSIGNED_SHORT_5_6_5, view);
+        framed = true;
+        draw();
+      },
+      redraw: draw,
+    };
+  }
+
+  function canvasPresenter(canvas) {
+    const context = canvas.getContext('2d', { alpha: false });
+    const source = document.createElement('canvas');
+    const sourceContext = source.getContext('2d', { alpha: false });
+    const table = colourTable();
+    let image = null, words = null, framed = false;
+
+    function draw() {
+      if (!framed) return;
+      context.imageSmoothingEnabled = false;
+      context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    }
+
+    return {
+      kind: '2d',
+      size(w, h, backWidth, backHeight) {
+        if (canvas.width !== backWidth) canvas.width = backWidth;
+        if (canvas.height !== backHeight) canvas.height = backHeight;
+        if (image === null || image.width !== w || image.height !== h) {
+          source.width = w;
+          source.height = h;
+          image = sourceContext.createImageData(w, h);
+          words = new Uint32Array(image.data.buffer);
+          framed = false;
+        }
+        draw();
+      },
+      show(buffer, pointer, pitch) {
+        const w = image.width, h = image.height, stride = pitch >> 1;
+        const pixels = new Uint16Array(buffer, pointer, stride * (h - 1) + w);
+        for (let y = 0, i = 0; y < h; ++y) {
+          for (let x = 0, p = y * stride; x < w; ++x) words[i++] = table[pixels[p + x]];
+        }
+        sourceContext.putImageData(image, 0, 0);
+        framed = true;
+        draw();
+      },
+      redraw: draw,
+    };
+  }
+
+  // The presenter of RGB565 frames for a canvas that has no context yet: WebGL 2 where allowed,
+  // else the 2D canvas; null when WebGL was there but failed, and the canvas is spoilt for 2D.
+  function createPresenter(canvas, allowGl) {
+    if (allowGl) {
+      const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false,
+                                               premultipliedAlpha: false, preserveDrawingBuffer: false });
+      if (gl) {
+        try {
+          return glPresenter(canvas, gl);
+        } catch (e) {
+          console.log('nubilo: WebGL cannot show the display (' + (e.message || e) + '); the 2D canvas does');
+          return null;
+        }
+      }
+    }
+    return canvasPresenter(canvas);
+  }
+
+  return { layout, scaleForZoom, createPresenter };
+})();
