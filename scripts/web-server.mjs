@@ -69,7 +69,7 @@ export function serveFolder(root, port = 0) {
   });
 }
 
-if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   const root = process.argv[2] || 'build/web';
   const server = await serveFolder(root, Number(process.argv[3] || 0));
   console.log(`serving http://127.0.0.1:${server.address().port}/ (${root}); Ctrl+C stops`);

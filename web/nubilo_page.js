@@ -48,6 +48,13 @@
   let presenter = null;
   let defaultScale = 0;      // the scale defaultScreen chose, for the display it chose
   let framesShown = 0;
+  let registration = null;   // the service worker's, once registered
+  let lookedForNewBuild = false;
+  function lookForNewBuild() {
+    if (lookedForNewBuild || registration === null || framesShown === 0) return;
+    lookedForNewBuild = true;
+    registration.update().catch(() => { /* offline: the cached build stays */ });
+  }
   let stepsRun = 0;
 
   function area() {
@@ -124,7 +131,10 @@
     presenter.show(buffer, pointer, pitch);
     ++framesShown;
     stepsRun = steps;
-    if (framesShown === 1 || !$('loading').hidden) $('loading').hidden = true;
+    if (framesShown === 1) {
+      $('loading').hidden = true;
+      lookForNewBuild();
+    }
     stats.dataset.steps = String(steps);
   }
 
@@ -364,6 +374,8 @@
   function beginRun(start) {
     running = true;
     started = true;
+    stepsRun = 0;
+    if (!stats.hidden) stats.dataset.steps = '0';
     captureButton.disabled = false;
     if (document.hidden) events.push([E.activate, 0, 0, 0]);
     start();
@@ -469,9 +481,12 @@
   };
 
   // Installable and offline: the service worker keeps this build for a start without network.
+  // Once the run is under way it looks for a newer build, which then replaces the cached one
+  // (the browser's own look at each visit may come late).
   if ('serviceWorker' in navigator && window.isSecureContext) {
     window.addEventListener('load', () => {
-      navigator.serviceWorker.register('sw.js').catch((e) => console.log('nubilo: no offline start: ' + (e.message || e)));
+      navigator.serviceWorker.register('sw.js').then((r) => { registration = r; lookForNewBuild(); },
+                                                    (e) => console.log('nubilo: no offline start: ' + (e.message || e)));
     });
   }
 })();

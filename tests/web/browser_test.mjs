@@ -504,7 +504,12 @@ if (group === 'install') {
     assert.equal(finished.status, 0, finished.stderr);
     server = await serveFolder(folder, port);
     await browser.open(url);
-    await browser.waitFor(`caches.keys().then((k) => k.length === 1 && k[0] !== ${JSON.stringify(firstCaches[0])})`, 30000);
+    await browser.waitFor(`caches.keys().then((k) => k.length === 1 && k[0] !== ${JSON.stringify(firstCaches[0])})`, 30000)
+      .catch(async (e) => {
+        const state = await browser.evaluate(`Promise.all([caches.keys(), navigator.serviceWorker.getRegistration()
+          .then((r) => r && [r.active && r.active.state, r.installing && r.installing.state, r.waiting && r.waiting.state])])`);
+        throw new Error(`${e.message}\nworker: ${JSON.stringify(state)}`);
+      });
     await browser.waitFor("Number(document.getElementById('stats').dataset.steps) > 5", 30000);
   });
 
