@@ -105,7 +105,7 @@ private:
         // Before the first frame, or on a display that is not shown, the canvas stays black.
         if (mFrame == nullptr) return;
         // The page uploads the RGB565 rows as they are.
-        ShowFrame(mFrame, mWidth, mHeight, mFramePitch, FramesEnded());
+        ShowFrame(mFrame, mWidth, mHeight, mFramePitch, StepsEnded());
     }
 
     // A click or tap can be over before the next step; the pen's lifting (and what follows it)
