@@ -107,6 +107,7 @@
   // rotation, at the largest that fits the new area.
   function fit() {
     if (display === null) return;
+    fittedTo = areaKey();
     const l = Screen.layout(area(), ratio(), display.width, display.height, display.scale);
     presenter.size(display.width, display.height, l.backWidth, l.backHeight, l.scale);
     canvas.style.left = l.left + 'px';
@@ -115,12 +116,20 @@
     canvas.style.height = l.cssHeight + 'px';
     canvas.dataset.scale = String(l.scale);
   }
+  // Only a real change of the area or the ratio re-fits (a resize observer also reports the
+  // first layout, which must not undo the zoom asked for).
   let fitQueued = false;
+  let fittedTo = '';
+  const areaKey = () => { const a = area(); return `${a.width}x${a.height}@${ratio()}`; };
   function refit() {
-    if (display !== null) display.scale = 0;
     if (fitQueued) return;
     fitQueued = true;
-    window.requestAnimationFrame(() => { fitQueued = false; fit(); });
+    window.requestAnimationFrame(() => {
+      fitQueued = false;
+      if (display === null || areaKey() === fittedTo) return;
+      display.scale = 0;
+      fit();
+    });
   }
   window.addEventListener('resize', refit);
   window.addEventListener('orientationchange', refit);

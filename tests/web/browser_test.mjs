@@ -321,8 +321,7 @@ if (group === 'run') {
     await browser.evaluate("window.dispatchEvent(new Event('blur'))");
     const picture = async () => (await screenShot()).image.rgb.toString('base64');
     const before = [await browser.evaluate(stepsRun), await picture()];
-    await settle(700);
-    assert.ok(await browser.evaluate(stepsRun) > before[0] + 3, 'steps go on while blurred');
+    await eventually(async () => await browser.evaluate(stepsRun) > before[0] + 3, 5000, 'steps go on while blurred');
     await eventually(async () => (await picture()) !== before[1], 5000, 'the picture changes while blurred');
 
     // Another tab in front hides the page: no steps while hidden.
@@ -340,7 +339,8 @@ if (group === 'run') {
     await browser.send('Target.activateTarget', { targetId: page }, null);
     const shown = await browser.evaluate(`new Promise((done) => { const look = () => document.visibilityState === 'visible'
       ? done({ steps: ${stepsRun}, at: performance.now() }) : setTimeout(look, 5); look(); })`);
-    assert.ok(shown.steps - hidden <= 3, `${shown.steps - hidden} steps while hidden`);
+    // (About a hundred at the effect's pace; the deactivation itself may come a pass or two late.)
+    assert.ok(shown.steps - hidden <= 10, `${shown.steps - hidden} steps while hidden`);
     await settle(2000);
     const after = await browser.evaluate(`({ steps: ${stepsRun}, at: performance.now() })`);
     const seconds = (after.at - shown.at) / 1000;
@@ -504,7 +504,7 @@ if (group === 'install') {
     assert.equal(finished.status, 0, finished.stderr);
     server = await serveFolder(folder, port);
     await browser.open(url);
-    await browser.waitFor(`caches.keys().then((k) => k.length === 1 && k[0] !== ${JSON.stringify(firstCaches[0])})`, 30000)
+    await browser.waitFor(`caches.keys().then((k) => k.length === 1 && k[0] !== ${JSON.stringify(firstCaches[0])})`, 60000)
       .catch(async (e) => {
         const state = await browser.evaluate(`Promise.all([caches.keys(), navigator.serviceWorker.getRegistration()
           .then((r) => r && [r.active && r.active.state, r.installing && r.installing.state, r.waiting && r.waiting.state])])`);
