@@ -4,7 +4,7 @@
 #   run:   as it ends by itself: the about box, when one comes up, is dismissed;
 #   f12:   once the window shows, F12 is pressed twice (two captures), then Ctrl+Q and the about
 #          box as in run;
-#   term:  SIGTERM once the about box is up; TERM2 sends a second one at once;
+#   term:  SIGTERM once the about box is up; term2 sends a second one right after;
 #   term-running: SIGTERM while the run goes on (it ends on its own about box).
 # Writes WORK/output.txt, WORK/status.txt (the program's exit status, or "signal N") and, for
 # the term modes, WORK/dialogs.txt (the about boxes still on the screen once it ended).
@@ -71,8 +71,8 @@ timeout 60 xvfb-run -a -n $((100 + $$ % 30000)) -s "-screen 0 1024x768x24" bash 
     term|term2)
       sleep 0.5
       kill -TERM "$pid"
-      # Apart: two sent at once may arrive as one.
-      [ "$mode" = term2 ] && sleep 0.5 && kill -TERM "$pid"
+      # Apart, as two sent at once may arrive as one; but soon, while the first is being taken.
+      [ "$mode" = term2 ] && sleep 0.05 && kill -TERM "$pid" 2>/dev/null
       for i in $(seq 1 50); do alive || break; sleep 0.1; done
       if alive; then
         echo "still running 5 s after the signal" >"$work/status.txt"

@@ -197,7 +197,7 @@ TEST(F12, CapturesTakeTheNextNameNothingHasADanglingLinkIncluded)
 struct SignalCase {
     const char* label;
     const char* mode;
-    const char* status;
+    const char* status;  // or either of two, "A|B": the run may have ended before a second signal came
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.label; }
@@ -213,14 +213,20 @@ TEST_P(CloseSignalAndAboutBox, EndsWithoutWaitingAndLeavesNoDialog)
     RUN_WINDOW(c.mode, dir, (std::vector<std::string>{"NUBILO_INPUT=" + (dir / "input.txt").string(), "NUBILO_CLOCK=virtual"}),
                status);
     const std::string output = dir.Read("output.txt");
-    EXPECT_EQ(status, c.status) << output;
+    const std::string expected = c.status;
+    const auto bar = expected.find('|');
+    if (bar == std::string::npos)
+        EXPECT_EQ(status, expected) << output;
+    else
+        EXPECT_TRUE(status == expected.substr(0, bar) || status == expected.substr(bar + 1)) << status << "\n" << output;
     EXPECT_EQ(dir.Read("dialogs.txt"), "") << "an about box is still up\n" << output;
     EXPECT_NE(dir.Read("RunInfo.txt").find("Num Frames : "), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, CloseSignalAndAboutBox,
-    ::testing::Values(SignalCase{"during_the_run", "term-running", "0"}),
+    ::testing::Values(SignalCase{"during_the_run", "term-running", "0"}, SignalCase{"at_the_about_box", "term", "0"},
+                      SignalCase{"twice_at_the_about_box", "term2", "0|signal 15"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
