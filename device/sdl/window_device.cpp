@@ -154,6 +154,14 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (!OpenVideo(error)) return false;
         mVideo = true;
+        // Some drivers open and still cannot make a window (SDL's Wayland driver without EGL): a
+        // run that could show nothing must not start.
+        SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, SDL_WINDOW_HIDDEN);
+        if (probe == nullptr) {
+            error = std::string("cannot create a window on SDL's ") + SDL_GetCurrentVideoDriver() + " driver: " + SDL_GetError();
+            return false;
+        }
+        SDL_DestroyWindow(probe);
         if (mZoom == 0) mZoom = LargestZoomThatFits();
         std::string description;
         mPath = ChoosePresentPath(description);

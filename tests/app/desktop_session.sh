@@ -11,6 +11,7 @@
 #           fullscreen      F11, Escape, full screen set by the window manager, F11, Escape
 #           size            a display larger than the screen; the default one; desktop/2 left full screen
 #           exact           the window's pixels against the run's last frame
+#           no-egl          (weston) a Wayland session where no window can be made
 # Writes WORK/result.txt ("key value" lines), WORK/output.txt (the program's output) and what
 # the case names. Everything it starts it ends by process id. Exits 77 when a server it needs
 # is not installed.
@@ -241,6 +242,11 @@ case "$case_name" in
       xwd -id "$win" -silent -out "$work/window.xwd"
     fi
     kill -TERM "$prog"
+    ends 10
+    ;;
+  no-egl)
+    # No EGL at all (libglvnd finds no vendor): SDL's Wayland driver opens but makes no window.
+    start __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json
     ends 10
     ;;
   *) echo "desktop_session: unknown case $case_name" >&2; exit 2 ;;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -199,6 +200,23 @@ TEST(DesktopSession, TheScreenShowsExactlyTheLastFrame)
                             << ") to (" << wx1 << ", " << wy1 << ") of the window at (" << ox << ", " << oy << ")";
         EXPECT_GT(lit, 1000) << "the frame shows the run";
     }
+}
+
+// Where the Wayland driver opens but can make no window (no EGL at all), the start fails in one
+// line naming the reason, instead of a run nobody can see.
+TEST(DesktopSession, AWaylandSessionWithoutAnyWindowIsOneLineAndExitStatus2)
+{
+    ScratchDir dir;
+    RUN_OR_SKIP(s, "weston", "no-egl", dir);
+    EXPECT_EQ(s.result.at("exit"), "2") << dir.Read("output.txt");
+    // The program's one line (SDL's decoration library may say a word of its own before it).
+    const std::string output = dir.Read("output.txt");
+    const std::string line = "\nnubilo: NUBILO_DEVICE=window: cannot create a window on SDL's wayland driver: ";
+    EXPECT_NE(("\n" + output).find(line), std::string::npos) << output;
+    std::size_t ours = 0;
+    for (std::size_t at = ("\n" + output).find("\nnubilo:"); at != std::string::npos; at = ("\n" + output).find("\nnubilo:", at + 1)) ++ours;
+    EXPECT_EQ(ours, 1u) << output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "run/RunInfo.txt"));
 }
 
 }  // namespace
