@@ -9,10 +9,9 @@ namespace {
 
 volatile std::sig_atomic_t gCloseSignal = 0;      // not yet taken by the loop
 volatile std::sig_atomic_t gCloseSignals = 0;     // how many have come
-volatile std::sig_atomic_t gCompanion = 0;        // pid, or 0
 int gWake[2] = {-1, -1};
 
-// Only async-signal-safe calls: write, kill, sigaction, raise.
+// Only async-signal-safe calls: write, sigaction, raise.
 extern "C" void OnCloseSignal(int signal)
 {
     gCloseSignal = 1;
@@ -25,7 +24,6 @@ extern "C" void OnCloseSignal(int signal)
         return;
     }
     // Asked twice: end now, by the signal itself, so whoever sent it sees it.
-    if (gCompanion > 0) kill(static_cast<pid_t>(gCompanion), SIGTERM);
     struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -70,7 +68,5 @@ bool TakeCloseSignal()
 bool CloseSignalReceived() { return gCloseSignals > 0; }
 
 int CloseSignalDescriptor() { return gWake[0]; }
-
-void SetCloseSignalCompanion(pid_t pid) { gCompanion = static_cast<std::sig_atomic_t>(pid > 0 ? pid : 0); }
 
 }  // namespace nubilo::platform

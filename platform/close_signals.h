@@ -3,16 +3,13 @@
 // window ends it, with everything a normal end writes. From then on nothing waits for the
 // user: a message box shown after a close signal (the about box) answers at once, and one that
 // is up when the signal comes is given the descriptor below to watch. A second close signal,
-// of any of the three kinds, ends the program at once by that signal, taking with it the
-// helper process a dialog registered.
+// of any of the three kinds, ends the program at once by that signal.
 //
 // Signals that would end the run over a resource rather than at anyone's request are
 // ignored, so the call that met the limit fails as any failed call does: SIGPIPE (a diagnostic
 // that cannot be written, stderr a closed pipe, is dropped) and SIGXFSZ (a write past the
 // file-size limit fails as on a full disk: the output is refused, nothing cut is left).
 #pragma once
-
-#include <sys/types.h>
 
 namespace nubilo::platform {
 
@@ -29,9 +26,5 @@ bool CloseSignalReceived();
 // waits for its user polls it beside its own input and gives up at once. -1 before
 // InstallCloseSignals.
 int CloseSignalDescriptor();
-
-// A process of ours that a second close signal ends with us (SIGTERM), such as a dialog's
-// helper; 0 forgets it.
-void SetCloseSignalCompanion(pid_t pid);
 
 }  // namespace nubilo::platform

@@ -28,10 +28,7 @@ bool TakeCloseSignal() { return InterlockedExchange(&gPending, 0) != 0; }
 
 bool CloseSignalReceived() { return gCloseSignals > 0; }
 
-// Windows dialogs run their own loops on this thread and need no descriptor; there are no
-// helper processes to take along.
+// Windows dialogs run their own loops on this thread and need no descriptor.
 int CloseSignalDescriptor() { return -1; }
-
-void SetCloseSignalCompanion(pid_t) {}
 
 }  // namespace nubilo::platform
