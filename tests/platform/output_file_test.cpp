@@ -83,4 +83,19 @@ TEST(OutputFile, AbandonedOrRefusedLeavesTheTargetAsItWas)
     }
 }
 
+TEST(OutputFile, TemporaryNamesStayWithinANameLengthAndNamesTakenIncludeDanglingLinks)
+{
+    for (const std::size_t length : {1u, 200u, 244u, 255u}) {
+        const std::string base(length, 'n');
+        const std::string name = nubilo::platform::TemporaryNameBeside("dir/" + base, 4194304, 4000000000u);
+        ASSERT_EQ(name.rfind("dir/.", 0), 0u) << length;
+        EXPECT_LE(name.size() - 4, nubilo::platform::kMaxNameBytes) << length;
+        EXPECT_EQ(name.substr(name.size() - 23), ".4194304.4000000000.tmp") << "the unique part is never cut";
+    }
+    ScratchDir dir;
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+    EXPECT_TRUE(nubilo::platform::NameTaken((dir / "dangling").string()));
+    EXPECT_FALSE(nubilo::platform::NameTaken((dir / "free").string()));
+}
+
 }  // namespace
