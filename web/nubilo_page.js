@@ -85,16 +85,17 @@
     listenToPen(canvas);
   }
 
-  // Only RGB565 displays are shown (the device draws no other); renderer=2d in the address
-  // asks for the 2D canvas where WebGL would do.
+  // Only RGB565 displays are shown (the device draws no other). renderer=2d in the address asks
+  // for the 2D canvas, renderer=webgl for WebGL even where the browser draws it in software.
   function setUpCanvas(width, height, zoom) {
     const wanted = zoom > 0 ? Screen.scaleForZoom(zoom, ratio()) : defaultScale;
     display = { width, height, scale: wanted };
     if (presenter === null) {
-      presenter = Screen.createPresenter(canvas, params.get('renderer') !== '2d');
+      const renderer = params.get('renderer');
+      presenter = Screen.createPresenter(canvas, renderer === '2d' ? 'no' : renderer === 'webgl' ? 'webgl' : 'auto');
       if (presenter === null) {
         freshCanvas();
-        presenter = Screen.createPresenter(canvas, false);
+        presenter = Screen.createPresenter(canvas, 'no');
       }
       canvas.dataset.renderer = presenter.kind;
     }

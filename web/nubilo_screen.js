@@ -158,10 +158,20 @@ self.NubiloScreen = (function () {
     const source = document.createElement('canvas');
     const sourceContext = source.getContext('2d', { alpha: false });
     const table = colourTable();
-    let image = null, words = null, framed = false;
+    let image = null, words = null, framed = false, sourceStale = false;
 
+    // At one device pixel a cell the picture goes straight onto the canvas; larger, it is put
+    // on a canvas of its own and drawn from there scaled, without smoothing.
     function draw() {
       if (!framed) return;
+      if (canvas.width === image.width && canvas.height === image.height) {
+        context.putImageData(image, 0, 0);
+        return;
+      }
+      if (sourceStale) {
+        sourceContext.putImageData(image, 0, 0);
+        sourceStale = false;
+      }
       context.imageSmoothingEnabled = false;
       context.drawImage(source, 0, 0, canvas.width, canvas.height);
     }
@@ -186,20 +196,23 @@ self.NubiloScreen = (function () {
         for (let y = 0, i = 0; y < h; ++y) {
           for (let x = 0, p = y * stride; x < w; ++x) words[i++] = table[pixels[p + x]];
         }
-        sourceContext.putImageData(image, 0, 0);
         framed = true;
+        sourceStale = true;
         draw();
       },
       redraw: draw,
     };
   }
 
-  // The presenter of RGB565 frames for a canvas that has no context yet: WebGL 2 where allowed,
-  // else the 2D canvas; null when WebGL was there but failed, and the canvas is spoilt for 2D.
-  function createPresenter(canvas, allowGl) {
-    if (allowGl) {
+  // The presenter of RGB565 frames for a canvas that has no context yet. webgl: 'auto' takes WebGL 2
+  // where the browser has it on a GPU (drawn in software it costs more than the 2D canvas),
+  // 'webgl' takes it in software too, 'no' never. Null when WebGL was there but failed, and the
+  // canvas is spoilt for 2D.
+  function createPresenter(canvas, webgl) {
+    if (webgl !== 'no') {
       const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false,
-                                               premultipliedAlpha: false, preserveDrawingBuffer: false });
+                                               premultipliedAlpha: false, preserveDrawingBuffer: false,
+                                               failIfMajorPerformanceCaveat: webgl === 'auto' });
       if (gl) {
         try {
           return glPresenter(canvas, gl);

@@ -418,19 +418,19 @@ if (group === 'layout') {
     writeFileSync(join(folder, 'strokes.txt'), strokeScript(60, 40));
     await startBrowser(folder);
     t.after(stopBrowser);
-    for (const [dpr, zoom] of [[1, 3], [1.5, 3], [3, 1]]) {
+    for (const [dpr, zoom, renderer] of [[1, 3, '2d'], [1.5, 3, '2d'], [3, 1, '2d'], [1, 3, 'webgl'], [1.5, 3, 'webgl'], [3, 1, 'webgl']]) {
       await metrics(700, 500, dpr);
-      await browser.open(`${base}?screen=60x40&zoom=${zoom}&clock=virtual&input=strokes.txt&screenshot=end.png`);
+      await browser.open(`${base}?screen=60x40&zoom=${zoom}&clock=virtual&input=strokes.txt&screenshot=end.png&renderer=${renderer}`);
       await browser.waitFor(ended, 30000);
       // The report aside, the screen as the last frame left it.
       await browser.evaluate("document.getElementById('report').hidden = true");
       const frame = readPng(await download((await browser.evaluate(outputsOf))['end.png']));
       const l = await browser.evaluate(layout);
       const scale = Math.max(1, Math.round(zoom * dpr));
-      assert.equal(l.scale, scale, `ratio ${dpr}`);
-      assertPlaced(l, `ratio ${dpr}`);
+      assert.equal(l.scale, scale, `ratio ${dpr}, ${renderer}`);
+      assertPlaced(l, `ratio ${dpr}, ${renderer}`);
       const { image } = await screenShot();
-      assert.deepEqual([image.width, image.height], [60 * scale, 40 * scale], `ratio ${dpr}: device pixels`);
+      assert.deepEqual([image.width, image.height], [60 * scale, 40 * scale], `ratio ${dpr}, ${renderer}: device pixels`);
       // Every device pixel of a cell has the cell's colour in the last frame.
       let wrong = 0;
       for (let y = 0; y < image.height; ++y) {
@@ -439,7 +439,7 @@ if (group === 'layout') {
           if (image.rgb[i] !== frame.rgb[j] || image.rgb[i + 1] !== frame.rgb[j + 1] || image.rgb[i + 2] !== frame.rgb[j + 2]) ++wrong;
         }
       }
-      assert.equal(wrong, 0, `ratio ${dpr}: ${wrong} device pixels off their cell's colour`);
+      assert.equal(wrong, 0, `ratio ${dpr}, ${renderer}: ${wrong} device pixels off their cell's colour`);
     }
   });
 }
@@ -549,13 +549,14 @@ if (group === 'configuration') {
     assert.ok(!browser.console.some((l) => l.includes('File not found')), browser.console.join('\n'));
     const end = readPng(await download((await browser.evaluate(outputsOf))['end.png']));
     assert.deepEqual([end.width, end.height], [100, 80], 'screenshot= is offered too');
-    // The screen shows the last frame in the screenshot's colours, on WebGL and on the 2D canvas.
-    for (const renderer of ['webgl2', '2d']) {
-      if (renderer === '2d') {
-        await browser.open(`${base}?screen=100x80&clock=virtual&input=shot.txt&screenshot=end.png&renderer=2d`);
+    // The screen shows the last frame in the screenshot's colours: as the page chose (headless
+    // Chromium has WebGL only in software, where the page takes the 2D canvas), on WebGL, on 2D.
+    for (const [renderer, asked] of [[null, ''], ['webgl2', '&renderer=webgl'], ['2d', '&renderer=2d']]) {
+      if (asked !== '') {
+        await browser.open(`${base}?screen=100x80&clock=virtual&input=shot.txt&screenshot=end.png${asked}`);
         await browser.waitFor(ended, 60000);
       }
-      assert.equal(await browser.evaluate("document.getElementById('screen').dataset.renderer"), renderer);
+      if (renderer !== null) assert.equal(await browser.evaluate("document.getElementById('screen').dataset.renderer"), renderer, asked);
       await browser.evaluate("document.getElementById('report').hidden = true");
       const shot = await screenShot();
       let wrong = 0;
