@@ -47,7 +47,6 @@ const a = rows(native.stdout);
 const b = rows(web);
 console.log('| case | size | native portable (µs) | browser (µs) | browser / native |');
 console.log('|---|---|---:|---:|---:|');
-// The browser's own cases (Shown, Frame+shown) have no native counterpart.
 for (const key of Object.keys(b)) {
   const [name, size] = key.split(' ');
   const nativeTime = a[key] !== undefined ? a[key].toFixed(1) : '';

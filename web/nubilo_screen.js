@@ -204,6 +204,13 @@ self.NubiloScreen = (function () {
     };
   }
 
+  // A renderer on the CPU (SwiftShader, llvmpipe): there the GPU's work is the main cost.
+  function drawnInSoftware(gl) {
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    return /swiftshader|llvmpipe|softpipe|software/i.test(name);
+  }
+
   // The presenter of RGB565 frames for a canvas that has no context yet. webgl: 'auto' takes WebGL 2
   // where the browser has it on a GPU (drawn in software it costs more than the 2D canvas),
   // 'webgl' takes it in software too, 'no' never. Null when WebGL was there but failed, and the
@@ -213,6 +220,11 @@ self.NubiloScreen = (function () {
       const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false,
                                                premultipliedAlpha: false, preserveDrawingBuffer: false,
                                                failIfMajorPerformanceCaveat: webgl === 'auto' });
+      if (gl && webgl === 'auto' && drawnInSoftware(gl)) {
+        const lose = gl.getExtension('WEBGL_lose_context');
+        if (lose) lose.loseContext();
+        return null;
+      }
       if (gl) {
         try {
           return glPresenter(canvas, gl);
