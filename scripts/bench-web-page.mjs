@@ -72,11 +72,12 @@ async function measure(url, counter) {
   return { main: (end.task - start.task) / elapsed, cpu: (end.cpu - start.cpu) / elapsed, rate: (end.count - start.count) / elapsed };
 }
 
-let plain, page, large, pageFrames;
+let plain, plainWorker, page, large, pageFrames;
 try {
   // 1920x1080 cells at one CSS pixel each, below the pages' 48-pixel bars.
   await browser.send('Emulation.setDeviceMetricsOverride', { width: 1920, height: 1128, deviceScaleFactor: 1, mobile: false });
   plain = await measure(`${base}plain.html?screen=1920x1080&zoom=1`, "Number(document.body.dataset.frames || 0)");
+  plainWorker = await measure(`${base}plain.html?screen=1920x1080&zoom=1&worker=1`, "Number(document.body.dataset.frames || 0)");
   page = await measure(`${base}?screen=1920x1080&zoom=1&stats=1${extra}`, "Number(document.getElementById('stats').dataset.steps)");
   pageFrames = await browser.evaluate("document.getElementById('stats').textContent");
   // A 4K viewport, the page's own choice of display.
@@ -95,6 +96,7 @@ console.log(`CPU: ${cpuModel}; ${seconds} s measured after ${warmUp} s`);
 console.log('| page | main thread | whole browser CPU | rate |');
 console.log('|---|---:|---:|---:|');
 console.log(`| plain page, 1920x1080 | ${pct(plain.main)} | ${pct(plain.cpu)} | ${plain.rate.toFixed(1)} frames/s |`);
+console.log(`| plain page from a worker (OffscreenCanvas) | ${pct(plainWorker.main)} | ${pct(plainWorker.cpu)} | ${plainWorker.rate.toFixed(1)} frames/s |`);
 console.log(`| Nubilo, screen=1920x1080&zoom=1 | ${pct(page.main)} | ${pct(page.cpu)} | ${page.rate.toFixed(1)} steps/s (${pageFrames}) |`);
 console.log(`| Nubilo, 3840x2160 viewport, defaults | ${pct(large.main)} | ${pct(large.cpu)} | ${large.rate.toFixed(1)} steps/s |`);
 const mainRatio = page.main / plain.main;
