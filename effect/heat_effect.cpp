@@ -138,7 +138,8 @@ int cHeatEffect::Render()
     ProfileBegin("CopyToFrameBuffer");
     if (frame != nullptr && fused == FusedRows::InImage)
         std::memcpy(frame, mColourImage, std::size_t{mGridWidth - 2} * (mGridHeight - 2) * sizeof(RGB565));
-    if (frame != nullptr && mGridWidth >= 2 && mGridHeight >= 2) nubilo::effect::DrawExitButton(mExitButtonImage, frame, mGridWidth - 2, mGridHeight - 2);
+    if (frame != nullptr && mGridWidth >= 2 && mGridHeight >= 2)
+        nubilo::effect::DrawExitButton(mExitButtonImage, frame, mGridWidth - 2, mGridHeight - 2);
     ProfileEnd("CopyToFrameBuffer");
     return GXEndDraw();
 }

@@ -19,8 +19,8 @@ struct Rgb888 {
 
 constexpr Rgb888 WidenRgb565(std::uint16_t pixel)
 {
-    return {static_cast<std::uint8_t>(Widen5((pixel >> 11) & 0x1Fu)), static_cast<std::uint8_t>(Widen6((pixel >> 5) & 0x3Fu)),
-            static_cast<std::uint8_t>(Widen5(pixel & 0x1Fu))};
+    return {static_cast<std::uint8_t>(Widen5((pixel >> 11) & 0x1Fu)),
+            static_cast<std::uint8_t>(Widen6((pixel >> 5) & 0x3Fu)), static_cast<std::uint8_t>(Widen5(pixel & 0x1Fu))};
 }
 
 namespace rgb565_check {
