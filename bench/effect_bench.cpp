@@ -264,7 +264,7 @@ void PrintTable(const Collector& results)
                 "speed-up: the plain version's time / this time. Fastest of the repetitions.\n"
                 "Update is the fused step (filter, particles and the colour mapping); Render is Render\n"
                 "after it (the exit button); RenderPass is Render with no step before it, which maps\n"
-                "the field itself, as after a suspended display; Frame is Update + Render, with the\n"
+                "the field itself; Frame is Update + Render, with the\n"
                 "stores the start-up measurement chose, FrameOrdinary and FrameStreamed with each kind\n"
                 "(FilterOrdinary and FilterStreamed the same for Filter).\n");
 }

@@ -46,6 +46,12 @@ if(NUBILO_DPKG_BUILDFLAGS)
   include(CheckPIESupported)
   check_pie_supported()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # The libraries become position-independent code too (-fPIC), where GCC may not inline a
+  # library's own functions, in case another library replaces them at load time; these are
+  # static and linked into one program, so nothing replaces them. Without this the step runs
+  # about 3% more instructions (cParticle::Step and its helpers no longer inlined).
+  string(APPEND CMAKE_C_FLAGS " -fno-semantic-interposition")
+  string(APPEND CMAKE_CXX_FLAGS " -fno-semantic-interposition")
   message(STATUS "Release flags from dpkg-buildflags: ${cppflags} ${cxxflags} ${ldflags}")
 endif()
 unset(use_dpkg_flags)
