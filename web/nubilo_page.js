@@ -102,6 +102,7 @@
     canvas.dataset.display = `${width}x${height}`;
     fit();
     canvas.focus({ preventScroll: true });
+    return presenter.kind === '2d';
   }
 
   // The display at the scale asked for, or the largest that fits; again on every resize or

@@ -1,6 +1,6 @@
 // The display on the page: where it goes and at what scale, and how a frame gets there. The
 // frame is uploaded as it is, 16-bit RGB565, into a WebGL texture and drawn with whole device
-// pixels a cell; where WebGL is missing a 2D canvas shows it.
+// pixels a cell; where WebGL is missing a 2D canvas shows the RGBA the device widened.
 'use strict';
 
 self.NubiloScreen = (function () {
@@ -38,16 +38,6 @@ self.NubiloScreen = (function () {
   // Device pixels a cell for a zoom given in CSS pixels: the nearest whole number, at least 1.
   function scaleForZoom(zoom, dpr) {
     return Math.max(1, Math.round(zoom * dpr));
-  }
-
-  // 65536 RGBA words (red in the low byte) for the 2D canvas, widened as the build widens.
-  function colourTable() {
-    const table = new Uint32Array(65536);
-    for (let v = 0; v < 65536; ++v) {
-      const r = build.widenRed[v >> 11], g = build.widenGreen[(v >> 5) & 63], b = build.widenBlue[v & 31];
-      table[v] = (r | (g << 8) | (b << 16) | 0xff000000) >>> 0;
-    }
-    return table;
   }
 
   const vertexShader = `#version 300 es
@@ -157,14 +147,22 @@ self.NubiloScreen = (function () {
     const context = canvas.getContext('2d', { alpha: false });
     const source = document.createElement('canvas');
     const sourceContext = source.getContext('2d', { alpha: false });
-    const table = colourTable();
-    let image = null, words = null, framed = false, sourceStale = false;
+    let width = 0, height = 0, image = null, sourceStale = false;
+
+    // The device's RGBA words, seen in place (a new view once the memory has grown).
+    function frameAt(buffer, pointer) {
+      if (image === null || image.data.buffer !== buffer || image.data.byteOffset !== pointer ||
+          image.width !== width || image.height !== height) {
+        image = new ImageData(new Uint8ClampedArray(buffer, pointer, width * height * 4), width, height);
+      }
+      return image;
+    }
 
     // At one device pixel a cell the picture goes straight onto the canvas; larger, it is put
     // on a canvas of its own and drawn from there scaled, without smoothing.
     function draw() {
-      if (!framed) return;
-      if (canvas.width === image.width && canvas.height === image.height) {
+      if (image === null || image.data.length === 0) return;
+      if (canvas.width === width && canvas.height === height) {
         context.putImageData(image, 0, 0);
         return;
       }
@@ -181,28 +179,23 @@ self.NubiloScreen = (function () {
       size(w, h, backWidth, backHeight) {
         if (canvas.width !== backWidth) canvas.width = backWidth;
         if (canvas.height !== backHeight) canvas.height = backHeight;
-        if (image === null || image.width !== w || image.height !== h) {
-          source.width = w;
-          source.height = h;
-          image = sourceContext.createImageData(w, h);
-          words = new Uint32Array(image.data.buffer);
-          framed = false;
+        if (w !== width || h !== height) {
+          width = source.width = w;
+          height = source.height = h;
+          image = null;
         }
+        sourceStale = true;
         draw();
       },
-      show(buffer, pointer, pitch) {
-        const w = image.width, h = image.height, stride = pitch >> 1;
-        const pixels = new Uint16Array(buffer, pointer, stride * (h - 1) + w);
-        for (let y = 0, i = 0; y < h; ++y) {
-          for (let x = 0, p = y * stride; x < w; ++x) words[i++] = table[pixels[p + x]];
-        }
-        framed = true;
+      show(buffer, pointer) {
+        frameAt(buffer, pointer);
         sourceStale = true;
         draw();
       },
       redraw: draw,
     };
   }
+
 
   // A renderer on the CPU (SwiftShader, llvmpipe): there the GPU's work is the main cost.
   function drawnInSoftware(gl) {

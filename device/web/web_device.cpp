@@ -4,6 +4,7 @@
 #include "device/script_player.h"
 #include "device/web/web_page.h"
 #include "platform/device_backend.h"
+#include "platform/rgb565.h"
 #include "platform/wide_text.h"
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace nubilo::device::web {
 namespace {
@@ -24,6 +26,21 @@ public:
     std::int64_t Read() override { return static_cast<std::int64_t>(NowMilliseconds() * 1e6); }
     std::int64_t Frequency() override { return 1'000'000'000; }
 };
+
+// RGB565 rows as opaque RGBA words (red in the low byte), widened as every picture is.
+void ToRgba(const std::uint8_t* rows, int pitch, int width, int height, std::uint32_t* rgba)
+{
+    using platform::Widen5;
+    using platform::Widen6;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(rows + static_cast<std::ptrdiff_t>(y) * pitch);
+        std::uint32_t* out = rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = row[x];
+            out[x] = Widen5(v >> 11) | (Widen6((v >> 5) & 0x3F) << 8) | (Widen5(v & 0x1F) << 16) | 0xFF000000u;
+        }
+    }
+}
 
 // The TGA captures in the current folder.
 std::set<std::string> CaptureFiles()
@@ -72,7 +89,8 @@ public:
         const GXDisplayProperties& props = DisplayProperties();
         mWidth = static_cast<int>(props.cxWidth);
         mHeight = static_cast<int>(props.cyHeight);
-        SetUpCanvas(mWidth, mHeight, mZoom);
+        // RGBA for the 2D canvas is widened here, where the loop vectorises.
+        mRgba.assign(SetUpCanvas(mWidth, mHeight, mZoom) ? static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight) : 0, 0);
         mWindowOpen = true;
         Present();
     }
@@ -104,8 +122,13 @@ private:
         mDrawnSincePenDown = true;
         // Before the first frame, or on a display that is not shown, the canvas stays black.
         if (mFrame == nullptr) return;
-        // The page uploads the RGB565 rows as they are.
-        ShowFrame(mFrame, mWidth, mHeight, mFramePitch, StepsEnded());
+        if (mRgba.empty()) {
+            // WebGL uploads the RGB565 rows as they are.
+            ShowFrame(mFrame, mWidth, mHeight, mFramePitch, StepsEnded());
+            return;
+        }
+        ToRgba(mFrame, mFramePitch, mWidth, mHeight, mRgba.data());
+        ShowFrame(reinterpret_cast<const std::uint8_t*>(mRgba.data()), mWidth, mHeight, mWidth * 4, StepsEnded());
     }
 
     // A click or tap can be over before the next step; the pen's lifting (and what follows it)
@@ -185,6 +208,7 @@ private:
     bool mWindowOpen = false;
     int mWidth = 0;
     int mHeight = 0;
+    std::vector<std::uint32_t> mRgba;      // the frame as RGBA words, for the 2D canvas only
     const std::uint8_t* mFrame = nullptr;  // the last frame handed over, which stays where it is
     int mFramePitch = 0;
     bool mPenDown = false;

@@ -36,8 +36,8 @@ EM_JS(void, nubilo_default_screen, (int zoom, std::int32_t* out), {
     HEAP32[(out >> 2) + 2] = s.zoom;
 });
 
-EM_JS(void, nubilo_set_up_canvas, (int width, int height, int zoom), {
-    Module.nubilo.setUpCanvas(width, height, zoom);
+EM_JS(int, nubilo_set_up_canvas, (int width, int height, int zoom), {
+    return Module.nubilo.setUpCanvas(width, height, zoom) ? 1 : 0;
 });
 
 EM_JS(void, nubilo_show_frame, (const std::uint8_t* rows, int width, int height, int pitch, double steps), {
@@ -93,7 +93,7 @@ void DefaultScreen(int zoom, std::uint32_t& width, std::uint32_t& height, int& c
     chosenZoom = raw[2] > 0 ? raw[2] : 0;
 }
 
-void SetUpCanvas(int width, int height, int zoom) { nubilo_set_up_canvas(width, height, zoom); }
+bool SetUpCanvas(int width, int height, int zoom) { return nubilo_set_up_canvas(width, height, zoom) != 0; }
 
 void ShowFrame(const std::uint8_t* rows, int width, int height, int pitch, std::uint64_t steps)
 {

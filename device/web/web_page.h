@@ -40,10 +40,12 @@ bool PageSetting(const char* name, std::string& value);
 void DefaultScreen(int zoom, std::uint32_t& width, std::uint32_t& height, int& chosenZoom);
 
 // Sizes the canvas for a width x height RGB565 display at an integer zoom (0: the page picks one).
-void SetUpCanvas(int width, int height, int zoom);
+// True when the page shows RGBA (its 2D canvas), false when it takes the RGB565 rows (WebGL).
+bool SetUpCanvas(int width, int height, int zoom);
 
-// Shows the frame as it is: width x height RGB565 pixels, rows pitch bytes apart from pixel
-// (0, 0) at rows; steps is the number of steps run so far, for the page's stats.
+// Shows a frame of width x height pixels, rows pitch bytes apart from pixel (0, 0) at rows: RGB565
+// or, where SetUpCanvas asked for it, opaque RGBA. steps is the number of steps run so far, for
+// the page's stats.
 void ShowFrame(const std::uint8_t* rows, int width, int height, int pitch, std::uint64_t steps);
 
 // Gives the event loop back until the next animation frame (real clock) or the next turn of
