@@ -20,6 +20,7 @@ server=$1
 case_name=$2
 exe=$3
 work=$4
+. "$(cd "$(dirname "$0")" && pwd)/x11_helpers.sh"
 cd "$work"
 mkdir -p run
 result="$work/result.txt"
@@ -94,7 +95,7 @@ start() {
 }
 
 # The program's window (X11 only).
-window() { timeout 20 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1; }
+window() { find_window --name "^Quorin$" 20; }
 
 # ends SECONDS: waits for the program; says "exit N" or "exit timeout" (then kills it).
 ends() {
@@ -170,7 +171,7 @@ case "$case_name" in
     xmessage -name other -geometry 200x100+0+0 "another window" &
     other=$!
     pids+=($other)
-    otherwin=$(timeout 20 xdotool search --sync --onlyvisible --classname "^other$" | head -n 1)
+    otherwin=$(find_window --classname "^other$" 20)
     sleep 0.5
     xdotool windowactivate --sync "$otherwin"
     sleep 1

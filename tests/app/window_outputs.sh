@@ -43,7 +43,7 @@ timeout 60 xvfb-run -a -n $((100 + $$ % 30000)) -s "-screen 0 1024x768x24" bash 
     if [ "$status" -gt 128 ]; then echo "signal $((status - 128))"; else echo "$status"; fi >"$work/status.txt"
   }
   if [ "$mode" = f12 ]; then
-    win=$(timeout 20 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1)
+    win=$(find_window --name "^Quorin$" 20)
     sleep 1
     xdotool mousemove --window "$win" 50 50 key F12
     sleep 0.5
@@ -52,7 +52,7 @@ timeout 60 xvfb-run -a -n $((100 + $$ % 30000)) -s "-screen 0 1024x768x24" bash 
     xdotool key ctrl+q
   fi
   if [ "$mode" = term-running ]; then
-    timeout 20 xdotool search --sync --onlyvisible --name "^Quorin$" >/dev/null
+    find_window --name "^Quorin$" 20 >/dev/null
     sleep 1
     kill -TERM "$pid"
   fi

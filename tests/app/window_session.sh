@@ -31,9 +31,10 @@ esac
 timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -eu
   mode=$2
+  . "$3"
   "$0" >"$1/output.txt" 2>&1 &
   pid=$!
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1)
+  win=$(find_window --name "^Quorin$" 20)
   geometry() {
     sleep 0.5
     xwininfo -id "$win" | sed -n "s/^ *Absolute upper-left X: *//p; s/^ *Absolute upper-left Y: *//p; s/^ *Width: *//p; s/^ *Height: *//p" |
@@ -67,6 +68,5 @@ timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   fi
   # No window manager runs: keys go to the window under the pointer.
   xdotool mousemove --window "$win" 300 300 key ctrl+q
-  . "$3"
   dismiss_about_box window_session $pid "$1/output.txt"
 ' "$exe" "$work" "$mode" "$helpers"

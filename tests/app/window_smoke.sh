@@ -20,9 +20,10 @@ unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -eu
+  . "$2"
   "$0" >"$1/output.txt" 2>&1 &
   pid=$!
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1)
+  win=$(find_window --name "^Quorin$" 20)
   sleep 1
   xdotool mousemove --window "$win" 100 200 mousedown 1
   for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove --window "$win" $((100 + i * 20)) $((200 + i * 10)); sleep 0.05; done
@@ -30,6 +31,5 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   sleep 1
   # No window manager runs: keys go to the window under the pointer.
   xdotool mousemove --window "$win" 5 300 key ctrl+q
-  . "$2"
   dismiss_about_box window_smoke $pid "$1/output.txt"
 ' "$exe" "$work" "$helpers"

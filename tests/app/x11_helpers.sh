@@ -12,6 +12,22 @@ require_x_tools() {
   done
 }
 
+# find_window OPTION PATTERN SECONDS: the id of the first visible window whose name (OPTION
+# --name) or class name (--classname) matches PATTERN, waiting up to SECONDS; fails, saying so,
+# when none came. A search dies of an X error when a window it is looking at goes away meanwhile
+# (toolkits make and drop short-lived windows as they start), so it is simply tried again.
+find_window() {
+  local option=$1 pattern=$2 end=$((SECONDS + $3)) id=""
+  while :; do
+    id=$(xdotool search --onlyvisible "$option" "$pattern" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    [ "$SECONDS" -lt "$end" ] || break
+    sleep 0.1
+  done
+  echo "no visible window with $option $pattern within $3 s" >&2
+  return 1
+}
+
 # dismiss_about_box NAME PID OUTPUT: waits for the about box, presses its OK button (centred
 # under the text) with the mouse, then waits for the program and returns its exit status.
 dismiss_about_box() {

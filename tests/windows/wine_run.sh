@@ -88,7 +88,7 @@ case "$mode" in
     export NUBILO_DEVICE=window
     wine_start "$run"
     pid=$started
-    win=$(timeout 60 xdotool search --sync --onlyvisible --name "^Quorin$" | head -n 1 || true)
+    win=$(find_window --name "^Quorin$" 60 || true)
     [ -z "$win" ] || xwininfo -id "$win" | sed -n "s/^ *Map State: *//p" >"$run/window.txt"
     # A scripted run answers its own about box, as the headless one does.
     wine_wait "$pid" "$run" 60 ;;
