@@ -45,9 +45,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The X server, on a display number of its own choosing.
+# The X server, on a display number of its own choosing; -noreset, or a probe that leaves while
+# the program connects would reset it under the program (see x11_helpers.sh).
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
 pids+=($!)
 read -r -t 20 number <"$work/displayfd" || { echo "desktop_session: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number" XDG_RUNTIME_DIR="$work"

@@ -27,8 +27,9 @@ unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_ZOOM NU
 export NUBILO_DEVICE=window
 for setting in "$@"; do export "$setting"; done
 
-# A start number of its own: parallel runs that all start looking at :99 race for it.
-timeout 60 xvfb-run -a -n $((100 + $$ % 30000)) -s "-screen 0 1024x768x24" bash -c '
+trap stop_x_server EXIT
+start_x_server window_outputs
+timeout 60 bash -c '
   set -u
   work=$1 mode=$2
   . "$3"

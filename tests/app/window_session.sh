@@ -28,7 +28,9 @@ case "$mode" in
   *) echo "window_session: unknown mode $mode" >&2; exit 2 ;;
 esac
 
-timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+trap stop_x_server EXIT
+start_x_server window_session
+timeout 60 bash -c '
   set -eu
   mode=$2
   . "$3"

@@ -18,7 +18,9 @@ export NUBILO_DEVICE=window NUBILO_SCREENSHOT="$work/shot.png" NUBILO_ZOOM=2 XDG
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+trap stop_x_server EXIT
+start_x_server window_smoke
+timeout 60 bash -c '
   set -eu
   . "$2"
   "$0" >"$1/output.txt" 2>&1 &

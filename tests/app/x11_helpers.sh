@@ -6,10 +6,37 @@ require_x_tools() {
   local name=$1 need
   shift
   command -v Xvfb >/dev/null || exit 77
-  for need in xvfb-run:xvfb xauth:xauth xdotool:xdotool xwininfo:x11-utils "$@"; do
+  for need in xdotool:xdotool xwininfo:x11-utils "$@"; do
     command -v "${need%%:*}" >/dev/null ||
       { echo "$name: ${need%%:*} is missing; install the Debian package ${need#*:}" >&2; exit 1; }
   done
+}
+
+# start_x_server NAME: a virtual X server (1024x768, 24 bits) on a display number it chooses
+# itself (-displayfd), so runs in parallel never race for one (xvfb-run -a can hand two of them
+# the same number); exports DISPLAY. stop_x_server ends it by its pid and removes its folder.
+# -noreset: a server resets whenever its last client leaves, and a program connecting just then
+# is turned away, so a short-lived probe (xwininfo, xdotool) while the program starts would fail it.
+start_x_server() {
+  local name=$1 number
+  x_folder=$(mktemp -d "${TMPDIR:-/tmp}/nubilo-x.XXXXXX")
+  mkfifo "$x_folder/displayfd"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$x_folder/displayfd" 2>"$x_folder/xvfb.log" &
+  x_server=$!
+  if ! read -r -t 20 number <"$x_folder/displayfd"; then
+    echo "$name: Xvfb did not start: $(tail -n 3 "$x_folder/xvfb.log")" >&2
+    return 1
+  fi
+  export DISPLAY=":$number"
+}
+
+stop_x_server() {
+  if [ -n "${x_server:-}" ]; then
+    kill "$x_server" 2>/dev/null || true
+    wait "$x_server" 2>/dev/null || true
+  fi
+  [ -z "${x_folder:-}" ] || rm -rf "$x_folder"
+  x_server="" x_folder=""
 }
 
 # find_window OPTION PATTERN SECONDS: the id of the first visible window whose name (OPTION

@@ -39,9 +39,10 @@ trap finish EXIT
 if [ "$mode" = window ]; then
   . "$here/../app/x11_helpers.sh"
   require_x_tools wine_run
-  # A virtual X server on a display number of its own choosing (no race with other servers).
+  # A virtual X server on a display number of its own choosing (no race with other servers);
+  # -noreset, as in start_x_server.
   mkfifo "$WINEPREFIX/displayfd"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WINEPREFIX/displayfd" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WINEPREFIX/displayfd" 2>/dev/null &
   xvfb=$!
   read -r -t 20 number <"$WINEPREFIX/displayfd" || { echo "wine_run: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$number"
