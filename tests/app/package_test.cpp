@@ -369,6 +369,9 @@ TEST(Package, TheInstalledGameReadsTheConfigurationInEtc)
     REQUIRE_TOOLS(std::string(kPackageTools) + " dpkg unshare mount");
     if (geteuid() != 0) GTEST_SKIP() << "needs root: the run sees the scratch root's /etc through an overlay mount";
     if (!fs::is_regular_file("/var/lib/dpkg/status")) GTEST_SKIP() << "no dpkg database on this system";
+    // A chroot whose / is no mount point, or a container, may allow no mount namespace of our own.
+    if (Shell("unshare --mount true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no private mount namespace here (unshare --mount fails)";
     ScratchDir dir;
     const fs::path deb = MakePackage(dir);
     ASSERT_FALSE(deb.empty());
