@@ -123,5 +123,7 @@ void WriteRunInfo(const WCHAR* fileName, float totalTime, int frames)
                     totalTime, frames);
     } catch (const std::bad_alloc&) {
         LogMessage("Could not write the run report: not enough memory\n");
+        // A report lost for want of memory fails the run, as a lost picture does.
+        nubilo::platform::NoteMissingOutput();
     }
 }
