@@ -141,6 +141,22 @@ geometry() {  # "width height" of the window and "left right top bottom" of its 
   say "$2 $w $h ${extents:-0 0 0 0}"
 }
 
+# fitted WINDOW KEY: as geometry, once the window with its frame is within the 1024x768 screen
+# (or 10 s went by): the program fits it as the window manager's frame becomes known, which on a
+# loaded machine can come later than geometry's pause.
+fitted() {
+  local end=$((SECONDS + 10)) w h extents
+  while [ "$SECONDS" -lt "$end" ]; do
+    w=$(xwininfo -id "$1" | sed -n 's/^ *Width: *//p')
+    h=$(xwininfo -id "$1" | sed -n 's/^ *Height: *//p')
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ',')
+    set -- "$1" "$2" ${extents:-0 0 0 0}
+    [ $((w + $3 + $4)) -le 1024 ] && [ $((h + $5 + $6)) -le 768 ] && break
+    sleep 0.2
+  done
+  geometry "$1" "$2"
+}
+
 case "$case_name" in
   signal-dialog)
     start
@@ -206,7 +222,7 @@ case "$case_name" in
   size)
     start NUBILO_SCREEN=1200x900 NUBILO_ZOOM=1
     win=$(window)
-    geometry "$win" large
+    fitted "$win" large
     kill -TERM "$prog"
     ends 10
     start
@@ -217,7 +233,7 @@ case "$case_name" in
     start NUBILO_SCREEN=desktop/2 NUBILO_FULLSCREEN=1
     win=$(window)
     xdotool windowactivate --sync "$win" key F11
-    geometry "$win" left_full_screen
+    fitted "$win" left_full_screen
     kill -TERM "$prog"
     ends 10
     ;;
