@@ -4,35 +4,16 @@
 #include "app/run_info.h"
 #include "platform/output_file.h"
 #include "tests/support/debug_output_recorder.h"
+#include "tests/support/replaced_allocator.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
 namespace {
-// While set, the next allocation of this test program fails (one, so the line that reports it
-// can still be formed, as when one large request is what does not fit).
-std::atomic<bool> gRefuseNextAllocation{false};
-}  // namespace
 
-// The replacements pair malloc with free; GCC cannot see that new and delete are both ours.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    if (!gRefuseNextAllocation.exchange(false, std::memory_order_relaxed))
-        if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
-
-namespace {
+using nubilo::test::gRefuseNextAllocation;
 
 TEST(RunInfoMemory, NoMemoryIsOneLineNoFileAndAMissingOutput)
 {

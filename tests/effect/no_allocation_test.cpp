@@ -1,30 +1,12 @@
 // Counts every allocation of this test program, to show that steps and frames make none.
 #include "effect_fixture.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "tests/support/replaced_allocator.h"
 
 namespace {
-std::atomic<std::size_t> gAllocationCount{0};
+
+using nubilo::test::gAllocationCount;
 int* volatile gProbe = nullptr;  // keeps the probe's allocation from being optimised away
-}
-
-// The replacements pair malloc with free; GCC cannot see that new and delete are both ours.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    gAllocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
-
-namespace {
-
 using NoAllocationTest = EffectTest;
 
 TEST_F(NoAllocationTest, StepsAndFramesAllocateNothing)
