@@ -1,4 +1,5 @@
 #include "platform/output_file.h"
+#include "platform/output_file_host.h"
 
 #include <atomic>
 #include <cerrno>
@@ -20,12 +21,6 @@ std::string Folder(const std::string& path)
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The name as it will be replaced: itself when nothing or a regular file is there, or, link by
@@ -81,25 +76,11 @@ bool ResolveTarget(const std::string& path, std::string& target, std::string& re
 
 }  // namespace
 
-std::string TemporaryNameBeside(const std::string& target, long pid, unsigned n)
-{
-    std::string tail = ".";
-    tail.append(std::to_string(pid)).append(".").append(std::to_string(n)).append(".tmp");
-    std::string base = BaseName(target);
-    const std::size_t room = kMaxNameBytes - 1 - tail.size();  // the leading dot
-    if (base.size() > room) base.resize(room);
-    std::string name = Folder(target);
-    name.append("/.").append(base).append(tail);
-    return name;
-}
-
 bool NameTaken(const std::string& path)
 {
     struct stat info{};
     return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
-
-OutputFile::~OutputFile() { Abandon(); }
 
 bool OutputFile::Open(const std::string& path, std::string& reason)
 {
@@ -141,29 +122,6 @@ bool OutputFile::Open(const std::string& path, std::string& reason)
     return true;
 }
 
-bool OutputFile::Commit(std::string& reason)
-{
-    if (mStream == nullptr) {
-        reason = std::strerror(EBADF);
-        return false;
-    }
-    int error = 0;
-    if (std::fflush(mStream) != 0 || std::ferror(mStream)) error = errno != 0 ? errno : EIO;
-    if (error == 0 && fsync(fileno(mStream)) != 0) error = errno;
-    const bool closed = std::fclose(mStream) == 0;
-    mStream = nullptr;
-    if (error == 0 && !closed) error = errno != 0 ? errno : EIO;
-    if (error == 0 && rename(mTemporary.c_str(), mTarget.c_str()) != 0) error = errno;
-    if (error != 0) {
-        unlink(mTemporary.c_str());
-        mTemporary.clear();
-        reason = std::strerror(error);
-        return false;
-    }
-    mTemporary.clear();
-    return true;
-}
-
 std::FILE* OutputFile::Publish(std::string& reason)
 {
     if (mStream == nullptr) {
@@ -184,16 +142,20 @@ std::FILE* OutputFile::Publish(std::string& reason)
     return stream;
 }
 
-void OutputFile::Abandon()
+namespace host {
+
+std::size_t LastSeparator(const std::string& path) { return path.rfind('/'); }
+
+int SyncToDisk(std::FILE* stream) { return fsync(fileno(stream)) == 0 ? 0 : errno; }
+
+bool ReplaceTarget(const std::string& temporary, const std::string& target, std::string& reason)
 {
-    if (mStream != nullptr) {
-        std::fclose(mStream);
-        mStream = nullptr;
-    }
-    if (!mTemporary.empty()) {
-        unlink(mTemporary.c_str());
-        mTemporary.clear();
-    }
+    if (rename(temporary.c_str(), target.c_str()) == 0) return true;
+    reason = std::strerror(errno);
+    return false;
 }
 
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+}  // namespace host
 }  // namespace nubilo::platform

@@ -1,4 +1,5 @@
 #include "platform/output_file.h"
+#include "platform/output_file_host.h"
 
 #include "platform/host_text_windows.h"
 
@@ -28,11 +29,7 @@ std::string SystemText(DWORD error)
     return wide.empty() ? "error " + std::to_string(error) : windows::Narrow(wide);
 }
 
-std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
-
 }  // namespace
-
-OutputFile::~OutputFile() { Abandon(); }
 
 // Replacing by rename works as elsewhere: MoveFileExW puts the new file over the old one, and
 // only a disk file (or none) is a target, so a console or pipe name is refused at once.
@@ -83,33 +80,6 @@ bool OutputFile::Open(const std::string& path, std::string& reason)
     return true;
 }
 
-bool OutputFile::Commit(std::string& reason)
-{
-    if (mStream == nullptr) {
-        reason = std::strerror(EBADF);
-        return false;
-    }
-    int error = 0;
-    if (std::fflush(mStream) != 0 || std::ferror(mStream)) error = errno != 0 ? errno : EIO;
-    if (error == 0 && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(mStream)))) == 0) error = EIO;
-    const bool closed = std::fclose(mStream) == 0;
-    mStream = nullptr;
-    if (error == 0 && !closed) error = errno != 0 ? errno : EIO;
-    if (error != 0) reason = std::strerror(error);
-    if (error == 0 && MoveFileExW(Widen(mTemporary).c_str(), Widen(mTarget).c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        error = EIO;
-        reason = SystemText(GetLastError());
-    }
-    if (error != 0) {
-        DeleteFileW(Widen(mTemporary).c_str());
-        mTemporary.clear();
-        return false;
-    }
-    mTemporary.clear();
-    return true;
-}
-
 // A file open here cannot be renamed, so it is closed, put in place and opened again at its end.
 std::FILE* OutputFile::Publish(std::string& reason)
 {
@@ -136,19 +106,6 @@ std::FILE* OutputFile::Publish(std::string& reason)
     return stream;
 }
 
-std::string TemporaryNameBeside(const std::string& target, long pid, unsigned n)
-{
-    std::string tail = ".";
-    tail.append(std::to_string(pid)).append(".").append(std::to_string(n)).append(".tmp");
-    const std::size_t slash = LastSeparator(target);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::size_t room = kMaxNameBytes - 1 - tail.size();
-    if (base.size() > room) base.resize(room);
-    std::string name = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    name.append(".").append(base).append(tail);
-    return name;
-}
-
 bool NameTaken(const std::string& path)
 {
     if (GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
@@ -156,16 +113,24 @@ bool NameTaken(const std::string& path)
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-void OutputFile::Abandon()
+namespace host {
+
+std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+
+int SyncToDisk(std::FILE* stream)
 {
-    if (mStream != nullptr) {
-        std::fclose(mStream);
-        mStream = nullptr;
-    }
-    if (!mTemporary.empty()) {
-        DeleteFileW(Widen(mTemporary).c_str());
-        mTemporary.clear();
-    }
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != 0 ? 0 : EIO;
 }
 
+bool ReplaceTarget(const std::string& temporary, const std::string& target, std::string& reason)
+{
+    if (MoveFileExW(Widen(temporary).c_str(), Widen(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+        return true;
+    reason = SystemText(GetLastError());
+    return false;
+}
+
+void RemoveFile(const std::string& path) { DeleteFileW(Widen(path).c_str()); }
+
+}  // namespace host
 }  // namespace nubilo::platform
