@@ -332,9 +332,10 @@ if (group === 'run') {
     await browser.waitFor("document.visibilityState === 'hidden'", 10000);
     await settle(300);
     const hidden = await browser.evaluate(stepsRun);
-    await settle(3500);
-    // Shown again: the steps from then on keep to about 30 a second (the effect's pace), give or
-    // take one second's catch-up, however long the page was hidden.
+    await settle(8000);
+    // Shown again: the steps from then on keep to about 30 a second (the effect's pace) plus at
+    // most one second's catch-up, however long the page was hidden. The bound leaves a loaded
+    // machine two seconds of lag besides; a burst would make up all eight hidden seconds.
     await browser.send('Target.closeTarget', { targetId }, null);
     await browser.send('Target.activateTarget', { targetId: page }, null);
     const shown = await browser.evaluate(`new Promise((done) => { const look = () => document.visibilityState === 'visible'
@@ -346,7 +347,7 @@ if (group === 'run') {
     const seconds = (after.at - shown.at) / 1000;
     const ran = after.steps - shown.steps;
     assert.ok(ran > 10, `drawing resumes when shown (${ran} steps)`);
-    assert.ok(ran <= 30 * (seconds + 1) + 10, `${ran} steps in ${seconds.toFixed(2)} s after showing: a burst`);
+    assert.ok(ran <= 30 * (seconds + 3) + 10, `${ran} steps in ${seconds.toFixed(2)} s after showing: a burst`);
 
     // Ctrl+Q closes, through the about box.
     await browser.key('rawKeyDown', 'ControlLeft', 'Control', 2, 17);
