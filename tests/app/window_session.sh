@@ -69,6 +69,6 @@ timeout 60 bash -c '
     tap 211 331
   fi
   # No window manager runs: keys go to the window under the pointer.
-  xdotool mousemove --window "$win" 300 300 key ctrl+q
+  close_with_ctrl_q "$win" 300 300
   dismiss_about_box window_session $pid "$1/output.txt"
 ' "$exe" "$work" "$mode" "$helpers"

@@ -32,6 +32,6 @@ timeout 60 bash -c '
   xdotool mouseup 1
   sleep 1
   # No window manager runs: keys go to the window under the pointer.
-  xdotool mousemove --window "$win" 5 300 key ctrl+q
+  close_with_ctrl_q "$win" 5 300
   dismiss_about_box window_smoke $pid "$1/output.txt"
 ' "$exe" "$work" "$helpers"

@@ -55,6 +55,23 @@ find_window() {
   return 1
 }
 
+# about_box_up: true while a window titled as the about box is on the screen.
+about_box_up() {
+  xwininfo -root -tree 2>/dev/null | grep -q "^ *0x[0-9a-f]* \"Nubilo ver "
+}
+
+# close_with_ctrl_q WINDOW X Y: Ctrl+Q with the pointer at (X, Y) of WINDOW, again every two
+# seconds (at most five times) until the about box is up: a window that is still settling (full
+# screen, a resize) may miss the first press on a loaded machine.
+close_with_ctrl_q() {
+  local win=$1 x=$2 y=$3 try i
+  for try in 1 2 3 4 5; do
+    xdotool mousemove --window "$win" "$x" "$y" key ctrl+q 2>/dev/null || true
+    for i in $(seq 1 20); do about_box_up && return 0; sleep 0.1; done
+  done
+  return 0  # dismiss_about_box says what is missing
+}
+
 # dismiss_about_box NAME PID OUTPUT: waits for the about box, presses its OK button (centred
 # under the text) with the mouse, then waits for the program and returns its exit status.
 dismiss_about_box() {
