@@ -50,7 +50,7 @@ timeout 60 bash -c '
     sleep 0.5
     xdotool key F12
     sleep 0.5
-    xdotool key ctrl+q
+    close_with_ctrl_q "$win" 50 50
   fi
   if [ "$mode" = term-running ]; then
     find_window --name "^Quorin$" 20 >/dev/null

@@ -96,7 +96,9 @@ dismiss_about_box() {
     xdotool mousemove --window "$about" $((width / 2)) "$y" click 1 2>/dev/null || true
     sleep 0.3
   done
-  for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  # The end after the box (the screenshot, the sanitizer's leak check) can be slow on two
+  # loaded cores.
+  for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
     echo "$name: program still running after the about box" >&2
     kill -KILL "$pid"
