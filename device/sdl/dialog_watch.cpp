@@ -55,8 +55,9 @@ std::vector<pid_t> Children()
     return children;
 }
 
-void Watch(int stop, std::vector<pid_t> before)
+void Watch(int stop, std::vector<pid_t> before, std::atomic<bool>* watching)
 {
+    watching->store(true, std::memory_order_release);
     pollfd waits[2] = {{stop, POLLIN, 0}, {platform::CloseSignalDescriptor(), POLLIN, 0}};
     if (poll(waits, 2, -1) <= 0 || (waits[0].revents & POLLIN) != 0) return;
     // Signalled: end every helper that came with the dialog, also one that starts later, until
@@ -78,7 +79,10 @@ DialogWatch::DialogWatch()
         mStop[0] = mStop[1] = -1;
         return;
     }
-    mThread = std::thread(Watch, mStop[0], Children());
+    mThread = std::thread(Watch, mStop[0], Children(), &mWatching);
+    // SDL's X11 box forks: a thread still starting (holding its allocator's or its runtime's
+    // locks) when the fork comes would leave the forked copy stuck on those locks, with no box.
+    while (!mWatching.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
 DialogWatch::~DialogWatch()

@@ -5,6 +5,7 @@
 // that came with the dialog. Nothing of the program outlives it.
 #pragma once
 
+#include <atomic>
 #include <thread>
 
 namespace nubilo::device {
@@ -18,6 +19,7 @@ public:
 
 private:
     int mStop[2] = {-1, -1};
+    std::atomic<bool> mWatching{false};  // the thread is past its start, waiting
     std::thread mThread;
 };
 
