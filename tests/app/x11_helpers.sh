@@ -91,14 +91,21 @@ dismiss_about_box() {
   sleep 0.5
   width=$(xwininfo -id "$about" | sed -n "s/^ *Width: //p")
   height=$(xwininfo -id "$about" | sed -n "s/^ *Height: //p")
-  for y in $(seq $((height / 2)) 5 $((height - 5))); do
-    kill -0 "$pid" 2>/dev/null || break
-    xdotool mousemove --window "$about" $((width / 2)) "$y" click 1 2>/dev/null || true
-    sleep 0.3
+  # Swept again while the box is up: on two loaded cores a box that has just come up may not
+  # take clicks yet. The end after it (the screenshot, the sanitizer's leak check) can be slow
+  # too, so the program gets 30 s in all.
+  local deadline=$((SECONDS + 30))
+  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    if about_box_up; then
+      for y in $(seq $((height / 2)) 5 $((height - 5))); do
+        kill -0 "$pid" 2>/dev/null || break
+        xdotool mousemove --window "$about" $((width / 2)) "$y" click 1 2>/dev/null || true
+        sleep 0.3
+      done
+    else
+      sleep 0.1
+    fi
   done
-  # The end after the box (the screenshot, the sanitizer's leak check) can be slow on two
-  # loaded cores.
-  for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
     echo "$name: program still running after the about box" >&2
     kill -KILL "$pid"
