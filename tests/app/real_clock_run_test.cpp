@@ -46,13 +46,24 @@ double Since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A real-clock run of 60 steps to its end, and the seconds the test saw it take.
+struct TimedRun {
+    nubilo::test::BoundedResult result;
+    double wall;
+};
+TimedRun RunSixtySteps(const ScratchDir& dir, const ScratchDir& runtime)
+{
+    const auto start = std::chrono::steady_clock::now();
+    TimedRun run{nubilo::test::RunBounded(RealClockRun(dir, runtime, 60), dir / "output.txt"), 0.0};
+    run.wall = Since(start);
+    return run;
+}
+
 TEST(RealClock, TheReportsTimeIsTheRunsTime)
 {
     ScratchDir dir;
     ScratchDir runtime;
-    const auto start = std::chrono::steady_clock::now();
-    const auto result = nubilo::test::RunBounded(RealClockRun(dir, runtime, 60), dir / "output.txt");
-    const double wall = Since(start);
+    const auto [result, wall] = RunSixtySteps(dir, runtime);
     ASSERT_FALSE(result.timedOut) << dir.Read("output.txt");
     const Report report = ReadReport(dir);
     ASSERT_EQ(report.frames, 60) << dir.Read("RunInfo.txt");
@@ -65,9 +76,7 @@ TEST(RealClock, ALoopWithNothingToDoWaitsInsteadOfSpinning)
 {
     ScratchDir dir;
     ScratchDir runtime;
-    const auto start = std::chrono::steady_clock::now();
-    const auto result = nubilo::test::RunBounded(RealClockRun(dir, runtime, 60), dir / "output.txt");
-    const double wall = Since(start);
+    const auto [result, wall] = RunSixtySteps(dir, runtime);
     ASSERT_FALSE(result.timedOut) << dir.Read("output.txt");
     ASSERT_EQ(result.exitCode, 0) << dir.Read("output.txt");
     // A spinning loop keeps a core busy the whole run; steps of a small display take a sliver.
