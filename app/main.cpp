@@ -4,7 +4,7 @@
 #include "app/device_table.h"
 #include "app/run_on_device.h"
 #include "device/device_settings.h"
-#include "platform/host_environment.h"
+#include "host/environment.h"
 #include "platform/module_path.h"
 
 #include <cstdio>
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     case CommandLine::Action::Run: break;
     }
     std::string error;
-    const auto environment = [](const char* name) { return nubilo::platform::HostEnvironmentValue(name); };
+    const auto environment = [](const char* name) { return nubilo::host::HostEnvironmentValue(name); };
     if (line.stateDirectory) {
         const std::string folder = nubilo::app::StateDirectory(environment, error);
         if (folder.empty() || !nubilo::app::EnterDirectory(folder, error)) {

@@ -3,7 +3,7 @@
 #include "diag/log.h"
 #include "platform/display_support.h"
 #include "platform/module_path.h"
-#include "platform/output_file.h"
+#include "host/output_file.h"
 #include "platform/wide_text.h"
 #include "platform/win_api.h"
 
@@ -97,7 +97,7 @@ namespace {
 
 void WriteReport(const std::string& name, float totalTime, int frames)
 {
-    nubilo::platform::OutputFile file;
+    nubilo::host::OutputFile file;
     std::string reason;
     if (!file.Open(name, reason)) {
         LogMessage("Could not write %s: %s\n", name.c_str(), reason.c_str());
@@ -124,6 +124,6 @@ void WriteRunInfo(const WCHAR* fileName, float totalTime, int frames)
     } catch (const std::bad_alloc&) {
         LogMessage("Could not write the run report: not enough memory\n");
         // A report lost for want of memory fails the run, as a lost picture does.
-        nubilo::platform::NoteMissingOutput();
+        nubilo::host::NoteMissingOutput();
     }
 }

@@ -6,8 +6,8 @@
 #include "device/capture_request.h"
 #include "device/device_lifecycle.h"
 #include "diag/screen_capture.h"
-#include "platform/close_signals.h"
-#include "platform/output_file.h"
+#include "host/close_signals.h"
+#include "host/output_file.h"
 #include "platform/win_api.h"
 
 #include <cstdio>
@@ -22,7 +22,7 @@ int RunOnDevice(const device::DeviceSettings& settings, bool closeSignals, std::
     device::SetCaptureRequestHandler(diag::SaveScreenCapture);
     // First: opening the device may write a file already (the input record), and a file-size
     // limit must meet a failed write there, not a kill.
-    if (closeSignals) platform::InstallCloseSignals();
+    if (closeSignals) host::InstallCloseSignals();
     if (!device::AttachDevice(settings, error)) {
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;
@@ -32,7 +32,7 @@ int RunOnDevice(const device::DeviceSettings& settings, bool closeSignals, std::
     device::DetachDevice();
     // The report and the about box came first; a screenshot or capture that was asked for and
     // not written still makes the run a failure for whoever asked.
-    if (result == 0 && platform::AnyOutputMissing()) return platform::kMissingOutputExitCode;
+    if (result == 0 && host::AnyOutputMissing()) return host::kMissingOutputExitCode;
     return result;
 }
 

@@ -7,7 +7,7 @@
 #include "device/web/web_device.h"
 #include "device/web/web_page.h"
 #include "effect/heat_effect.h"
-#include "platform/output_file.h"
+#include "host/output_file.h"
 
 #include <emscripten.h>
 
@@ -32,7 +32,7 @@ int RunAndReport()
 extern "C" EMSCRIPTEN_KEEPALIVE int nubilo_run_again()
 {
     gHeatEffect = cHeatEffect{};
-    nubilo::platform::ResetMissingOutputs();
+    nubilo::host::ResetMissingOutputs();
     return RunAndReport();
 }
 

@@ -1,4 +1,6 @@
-// Entry point of the program: start-up, the frame loop and the end of a run.
+// The program's own start: start-up, the frame loop and the end of a run. Not the process's
+// entry point: main (app/main.cpp, in the Windows build too; app/web_main.cpp on the page) calls
+// it through RunOnDevice once the device is attached.
 #pragma once
 
 #include "platform/win_types.h"

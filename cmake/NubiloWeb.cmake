@@ -49,7 +49,8 @@ add_custom_command(OUTPUT ${icon_dir}/icon_images.cpp
   COMMENT "Drawing the icons with the desktop build's generator"
   VERBATIM)
 
-nubilo_web_library(nubilo_platform platform)
+nubilo_web_library(nubilo_host host)
+nubilo_web_library(nubilo_platform platform DEPS nubilo_host)
 nubilo_web_library(nubilo_device device DEPS nubilo_platform)
 nubilo_web_library(nubilo_device_web device/web DEPS nubilo_device nubilo_platform)
 nubilo_web_library(nubilo_diag diag DEPS nubilo_platform)
@@ -58,7 +59,7 @@ target_link_libraries(nubilo_config PRIVATE EXPAT::EXPAT)
 nubilo_web_library(nubilo_effect effect DEPS nubilo_config nubilo_diag nubilo_platform)
 # Constants and state of the x86-only kernels go unused here.
 target_compile_options(nubilo_effect PRIVATE -Wno-unused-const-variable -Wno-unused-private-field)
-nubilo_web_library(nubilo_app app DEPS nubilo_device_web nubilo_device nubilo_effect nubilo_config nubilo_diag nubilo_platform
+nubilo_web_library(nubilo_app app DEPS nubilo_device_web nubilo_device nubilo_effect nubilo_config nubilo_diag nubilo_platform nubilo_host
                    SOURCES ${icon_dir}/icon_images.cpp EXCLUDE main.cpp web_main.cpp)
 string(REPLACE "." ", " version_text "${PROJECT_VERSION}")
 target_compile_definitions(nubilo_app PRIVATE NUBILO_HOMEPAGE="${NUBILO_HOMEPAGE}" NUBILO_VERSION="${version_text}")

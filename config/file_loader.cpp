@@ -3,7 +3,7 @@
 #include "config/executable_directory.h"
 #include "config/xml_parse.h"
 #include "diag/log.h"
-#include "platform/host_files.h"
+#include "host/files.h"
 
 #include <cstdio>
 #include <memory>
@@ -41,7 +41,7 @@ int cFileLoader::Load(const char* fileName)
     // Only a regular file is a configuration file. The open does not block, so a FIFO put in
     // its place cannot hang the start; it, a directory or a special file is no more a file than a
     // missing one.
-    const std::unique_ptr<std::FILE, FileCloser> file(nubilo::platform::OpenRegularFileForReading(path));
+    const std::unique_ptr<std::FILE, FileCloser> file(nubilo::host::OpenRegularFileForReading(path));
     if (file == nullptr) {
         LogMessage("File not found %s\n", fileName);
         return 0;

@@ -4,7 +4,7 @@
 #include "device/virtual_clock.h"
 #include "platform/device_backend.h"
 #include "platform/display_support.h"
-#include "platform/output_file.h"
+#include "host/output_file.h"
 
 #include <cstdio>
 #include <memory>
@@ -62,7 +62,7 @@ void WriteScreenshotAndTellWhatIsMissing()
     if (platform::OtherInstanceFound()) {
         std::fprintf(stderr, "nubilo: another instance is running and was asked to come to the front; this start "
                              "writes nothing\n");
-        if (asked || gAttached.scriptOutputs > 0) platform::NoteMissingOutput();
+        if (asked || gAttached.scriptOutputs > 0) host::NoteMissingOutput();
         return;
     }
     if (asked) SaveScreenshot(gAttached.screenshotPath, gAttached.screenshotName.c_str());
@@ -71,7 +71,7 @@ void WriteScreenshotAndTellWhatIsMissing()
                                                                         : "the display is not supported";
     std::fprintf(stderr, "nubilo: %zu %s of the input script not written: %s\n", notPlayed,
                  notPlayed == 1 ? "screenshot or capture line" : "screenshot and capture lines", why);
-    platform::NoteMissingOutput();
+    host::NoteMissingOutput();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "device/message_text.h"
 #include "platform/ascii_case.h"
-#include "platform/host_files.h"
+#include "host/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -190,7 +190,7 @@ bool ParseZoom(std::string_view value, int& zoom, std::string& error)
 bool ReadScript(const std::string& path, CompactScript& script, std::string& error)
 {
     const char* name = "NUBILO_INPUT";
-    std::FILE* file = platform::OpenFile(path, "rb");
+    std::FILE* file = host::OpenFile(path, "rb");
     if (file == nullptr) return Fail(error, name, path, std::string("cannot read the file: ") + std::strerror(errno));
     ScriptParser parser(script);
     ScriptParseError parseError;
@@ -333,7 +333,7 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceTable devices, DeviceSettings& s
                         " runs take their input from NUBILO_INPUT");
     // Recording over the script being played would lose the script.
     if (!settings.recordPath.empty() && !settings.inputPath.empty() &&
-        platform::SameFile(settings.recordPath, settings.inputPath)) {
+        host::SameFile(settings.recordPath, settings.inputPath)) {
         return Fail(error, "NUBILO_RECORD", settings.recordPath,
                         "is the file NUBILO_INPUT plays; record into another file");
     }

@@ -4,7 +4,7 @@
 #include "device/key_names.h"
 #include "device/message_text.h"
 #include "platform/device_backend.h"
-#include "platform/output_file.h"
+#include "host/output_file.h"
 #include "platform/win_api.h"
 
 #include <cerrno>
@@ -21,7 +21,7 @@ InputRecorder::~InputRecorder()
 bool InputRecorder::Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error)
 {
     const std::string shown = PrintablePath(path);
-    platform::OutputFile file;
+    host::OutputFile file;
     std::string reason;
     // Put in place at once, not at the end: a run that is killed still leaves what it received.
     std::FILE* stream = file.Open(path, reason) ? file.Publish(reason) : nullptr;
@@ -79,7 +79,7 @@ void InputRecorder::Line(const char* text)
     std::fprintf(stderr, "nubilo: NUBILO_RECORD=%s: cannot write: %s; recording stops here\n", mShownPath.c_str(),
                  std::strerror(error));
     // What was asked for is not all there.
-    platform::NoteMissingOutput();
+    host::NoteMissingOutput();
 }
 
 void InputRecorder::Pen(UINT message, int x, int y)

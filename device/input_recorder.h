@@ -3,7 +3,7 @@
 // preceded by "wait N" when N steps (StepsEnded) have run since the line before. In a scripted
 // window run the script's lines are recorded as they are played, beside the window's own input.
 //
-// The file is an output like the others (platform/output_file.h): a FIFO, a device or another
+// The file is an output like the others (host/output_file.h): a FIFO, a device or another
 // user's link at its name is refused, and a fresh file is put in its place. It holds whole
 // lines only: a write that fails (a full disk, a file-size limit) is cut back to the last whole
 // line, and recording stops there with one line on stderr, so what was recorded still plays;

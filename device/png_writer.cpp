@@ -3,7 +3,7 @@
 #include "device/message_text.h"
 #include "device/png_encode.h"
 #include "platform/device_backend.h"
-#include "platform/output_file.h"
+#include "host/output_file.h"
 #include "platform/rgb565.h"
 
 #include <cerrno>
@@ -74,7 +74,7 @@ bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, 
         for (std::size_t x = 0; x < w; ++x)
             ReadPixel(props, buffer.data() + offset(x, y), &rgb[(y * w + x) * 3]);
 
-    platform::OutputFile file;
+    host::OutputFile file;
     std::string reason;
     if (!file.Open(path, reason)) {
         error = "cannot write " + shown + ": " + reason;

@@ -3,7 +3,7 @@
 #include "device/capture_request.h"
 #include "device/png_writer.h"
 #include "platform/device_backend.h"
-#include "platform/output_file.h"
+#include "host/output_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -95,7 +95,7 @@ void SaveScreenshot(const std::string& path, const char* what)
     std::string error;
     if (WriteFrameBufferPng(path, error)) return;
     std::fprintf(stderr, "nubilo: %s: %s\n", what, error.c_str());
-    platform::NoteMissingOutput();
+    host::NoteMissingOutput();
 }
 
 CompactScript DemoScript(std::uint32_t width, std::uint32_t height)

@@ -3,7 +3,7 @@
 #include "diag/log.h"
 #include "platform/display_support.h"
 #include "platform/gx.h"
-#include "platform/output_file.h"
+#include "host/output_file.h"
 #include "platform/rgb565.h"
 
 #include <cerrno>
@@ -37,7 +37,7 @@ std::string NextFreeCaptureName()
     char name[32];
     for (int number = 0; number <= 9999; ++number) {
         std::snprintf(name, sizeof name, "Nubilo_%04d.tga", number);
-        if (!nubilo::platform::NameTaken(name)) return name;
+        if (!nubilo::host::NameTaken(name)) return name;
     }
     return {};
 }
@@ -104,7 +104,7 @@ int WriteTga(const char* path, const void* pixels, int width, int height)
         LogMessage("TGA: size %dx%d refused for %s (each side 1 to %d)\n", width, height, path, nubilo::diag::kMaxTgaSide);
         return -1;
     }
-    nubilo::platform::OutputFile file;
+    nubilo::host::OutputFile file;
     std::string reason;
     if (!file.Open(path, reason)) {
         LogMessage("TGA: cannot create %s: %s\n", path, reason.c_str());
@@ -141,7 +141,7 @@ void nubilo::diag::SaveScreenCapture(const char* path)
     // A failure has said why in its one line already.
     std::vector<std::uint8_t> bgr;
     if (!CaptureScreen(bgr)) {
-        nubilo::platform::NoteMissingOutput();
+        nubilo::host::NoteMissingOutput();
         return;
     }
     std::string name;
@@ -149,12 +149,12 @@ void nubilo::diag::SaveScreenCapture(const char* path)
         name = path != nullptr ? std::string(path) : NextFreeCaptureName();
     } catch (const std::bad_alloc&) {
         LogMessage("Screen capture not saved: not enough memory\n");
-        nubilo::platform::NoteMissingOutput();
+        nubilo::host::NoteMissingOutput();
         return;
     }
     if (name.empty()) {
         LogMessage("Screen capture not saved: no free file name Nubilo_0000.tga to Nubilo_9999.tga\n");
-        nubilo::platform::NoteMissingOutput();
+        nubilo::host::NoteMissingOutput();
         return;
     }
     // The capture holds the top row first; the file's descriptor puts its first row at the
@@ -164,7 +164,7 @@ void nubilo::diag::SaveScreenCapture(const char* path)
     ReverseRows(bgr, static_cast<std::size_t>(width) * 3, static_cast<std::size_t>(height));
     if (WriteTga(name.c_str(), bgr.data(), width, height) != 0) {
         LogMessage("Screen capture not saved to %s\n", name.c_str());
-        nubilo::platform::NoteMissingOutput();
+        nubilo::host::NoteMissingOutput();
         return;
     }
     LogMessage("Screen capture saved to %s\n", name.c_str());

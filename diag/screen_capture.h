@@ -18,7 +18,7 @@ bool CaptureScreen(std::vector<std::uint8_t>& bgr);
 
 // Writes the 18-byte header of a 24-bit TGA with image descriptor 0, then width x height x 3
 // pixel bytes exactly as given; with that descriptor the first given row is the picture's
-// bottom row. The file is written whole or not at all (see platform/output_file.h). Returns 0
+// bottom row. The file is written whole or not at all (see host/output_file.h). Returns 0
 // on success. Refuses sizes outside 1..32767 and reports a path that is not a regular file, a
 // file that cannot be created or a failed write with a nonzero result and a line on the
 // debugger output.

@@ -1,6 +1,6 @@
 #include "platform/debug_output.h"
 
-#include "platform/host_debugger.h"
+#include "host/debugger.h"
 #include "platform/wide_text.h"
 
 #include <cstdio>
@@ -30,5 +30,5 @@ void OutputDebugStringW(LPCWSTR text)
     const std::string utf8 = nubilo::platform::Utf16ToUtf8(view);
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
     std::fflush(stderr);
-    nubilo::platform::HostDebuggerOutput(view);
+    nubilo::host::HostDebuggerOutput(view);
 }

@@ -1,6 +1,6 @@
 #include "platform/display_device.h"
 
-#include "platform/window_system.h"
+#include "platform/current_device.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "platform/module_path.h"
 
-#include "platform/host_executable_path.h"
+#include "host/executable_path.h"
 #include "platform/last_error.h"
 #include "platform/wide_text.h"
 
@@ -20,7 +20,7 @@ void SetModulePathForTesting(const char* utf8Path) { PathOverride() = utf8Path !
 const std::string& ModulePathBytes()
 {
     if (!PathOverride().empty()) return PathOverride();
-    static const std::string real = HostExecutablePath();
+    static const std::string real = host::HostExecutablePath();
     return real;
 }
 

@@ -2,7 +2,7 @@
 #include "platform/resources.h"
 
 #include "platform/ascii_case.h"
-#include "platform/host_files.h"
+#include "host/files.h"
 #include "platform/last_error.h"
 #include "platform/module_path.h"
 #include "platform/wide_text.h"
@@ -39,11 +39,11 @@ bool IsOwnModulePath(LPCWSTR path)
     const std::u16string own = OwnModulePath();
     if (!own.empty() && given == own) return true;
     const std::string givenUtf8 = Utf16ToUtf8(given);
-    if (!FileExists(givenUtf8)) {
+    if (!host::FileExists(givenUtf8)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    if (IsRunningImage(givenUtf8) || (!own.empty() && SameFile(givenUtf8, Utf16ToUtf8(own)))) return true;
+    if (host::IsRunningImage(givenUtf8) || (!own.empty() && host::SameFile(givenUtf8, Utf16ToUtf8(own)))) return true;
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     return false;
 }

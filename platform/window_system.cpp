@@ -1,11 +1,12 @@
 // Window classes, the program's one window, its message queue and the calls around them.
-#include "platform/window_system.h"
+#include "platform/current_device.h"
 
-#include "platform/close_signals.h"
+#include "host/close_signals.h"
 #include "platform/display_device.h"
 #include "platform/last_error.h"
 #include "platform/resources.h"
-#include "platform/single_instance.h"
+#include "host/single_instance.h"
+#include "platform/instance_name.h"
 #include "platform/wide_text.h"
 #include "platform/win_api.h"
 
@@ -55,10 +56,6 @@ struct WindowSystem {
     std::u16string foundClass;  // class of the other instance FindWindowW found
     bool otherInstance = false;  // another instance was found
 };
-
-// Apart from the window system's state, which a reset replaces and whose first use allocates:
-// frames are presented from the frame loop, which must not allocate.
-DeviceBackend* gDevice = nullptr;
 
 WindowSystem& System()
 {
@@ -155,18 +152,8 @@ void DropWindow()
     const bool heldInstance = s.window->holdsInstance;
     s.window.reset();
     std::erase_if(s.queue, [handle](const QueueEntry& e) { return !e.action && e.message.hwnd == handle; });
-    if (heldInstance) ReleaseInstance();
+    if (heldInstance) host::ReleaseInstance();
 }
-
-}  // namespace
-
-DeviceBackend& CurrentDevice()
-{
-    static DeviceBackend none;
-    return gDevice != nullptr ? *gDevice : none;
-}
-
-namespace {
 
 // The class's icon as the device takes it: each of its images in 0xAARRGGBB, opaque (an index
 // past the palette is black), then its full-colour pictures. Made once a window, for the call.
@@ -192,8 +179,6 @@ void HandIconOver(HICON icon)
 }
 
 }  // namespace
-
-void SetDeviceBackend(DeviceBackend* backend) { gDevice = backend; }
 
 HWND ProgramWindow()
 {
@@ -221,13 +206,14 @@ bool OtherInstanceFound() { return System().otherInstance; }
 void ResetWindowSystem()
 {
     auto& s = System();
-    if (s.window && s.window->holdsInstance) ReleaseInstance();
+    if (s.window && s.window->holdsInstance) host::ReleaseInstance();
     s = WindowSystem{};
 }
 
 }  // namespace nubilo::platform
 
 using namespace nubilo::platform;
+namespace host = nubilo::host;
 
 ATOM RegisterClassW(const WNDCLASSW* windowClass)
 {
@@ -265,8 +251,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         return nullptr;
     }
     // Two starts at once both find no other instance; the lock decides which one runs.
-    const InstanceClaim claim = AcquireInstance(windowClass->name);
-    if (claim == InstanceClaim::HeldElsewhere) {
+    const host::InstanceClaim claim = host::AcquireInstance(InstanceName(windowClass->name));
+    if (claim == host::InstanceClaim::HeldElsewhere) {
         s.otherInstance = true;
         SetLastError(ERROR_ALREADY_EXISTS);
         return nullptr;
@@ -277,7 +263,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w.title = std::u16string(Text(windowName));
     w.proc = windowClass->proc;
     w.visible = (style & WS_VISIBLE) != 0;
-    w.holdsInstance = claim == InstanceClaim::Taken;
+    w.holdsInstance = claim == host::InstanceClaim::Taken;
     s.window = std::move(w);
     const HWND handle = s.window->handle;
     const std::u16string title = s.window->title;
@@ -363,7 +349,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
     // Another process is known by its class alone: the lock is per class.
     if (className == nullptr || IS_INTRESOURCE(className)) return nullptr;
     const bool ownClass = s.window && s.window->holdsInstance && s.window->className == Text(className);
-    if (!ownClass && IsInstanceRunningElsewhere(Text(className))) {
+    if (!ownClass && host::IsInstanceRunningElsewhere(InstanceName(Text(className)))) {
         s.foundClass = std::u16string(Text(className));
         s.otherInstance = true;
         return kOtherInstanceWindow;
@@ -379,7 +365,7 @@ BOOL SetForegroundWindow(HWND window)
     if (handle == kOtherInstanceWindow && !s.foundClass.empty()) {
         // Once this process holds the lock the other instance is gone, and its socket is ours.
         const bool ownLock = s.window && s.window->holdsInstance && s.window->className == s.foundClass;
-        if (!ownLock && AskInstanceToRaise(s.foundClass)) return TRUE;
+        if (!ownLock && host::AskInstanceToRaise(InstanceName(s.foundClass))) return TRUE;
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -400,9 +386,9 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     }
     if (!s.passOpen) {
         s.passOpen = true;
-        if (RaiseCheckDue() && TakeRaiseRequests()) CurrentDevice().Raise();
+        if (RaiseCheckDue() && host::TakeRaiseRequests()) CurrentDevice().Raise();
         CurrentDevice().BeginPass();
-        if (TakeCloseSignal()) QueueInput(WM_CLOSE, 0, 0);
+        if (host::TakeCloseSignal()) QueueInput(WM_CLOSE, 0, 0);
     }
     const bool remove = (removeFlags & PM_REMOVE) != 0;
     for (auto it = s.queue.begin(); it != s.queue.end();) {
@@ -518,7 +504,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT)
 {
     const std::u16string_view title = caption != nullptr ? Text(caption) : u"Error";
     // Someone asked the program to end: the text still goes out, but nothing waits for a user.
-    if (CloseSignalReceived()) return CurrentDevice().DeviceBackend::ShowMessageBox(owner, Text(text), title);
+    if (host::CloseSignalReceived()) return CurrentDevice().DeviceBackend::ShowMessageBox(owner, Text(text), title);
     return CurrentDevice().ShowMessageBox(owner, Text(text), title);
 }
 

@@ -1,7 +1,7 @@
 #include "device/sdl/dialog_watch.h"
 
 #ifndef _WIN32
-#include "platform/close_signals.h"
+#include "host/close_signals.h"
 
 #include <algorithm>
 #include <csignal>
@@ -58,7 +58,7 @@ std::vector<pid_t> Children()
 void Watch(int stop, std::vector<pid_t> before, std::atomic<bool>* watching)
 {
     watching->store(true, std::memory_order_release);
-    pollfd waits[2] = {{stop, POLLIN, 0}, {platform::CloseSignalDescriptor(), POLLIN, 0}};
+    pollfd waits[2] = {{stop, POLLIN, 0}, {host::CloseSignalDescriptor(), POLLIN, 0}};
     if (poll(waits, 2, -1) <= 0 || (waits[0].revents & POLLIN) != 0) return;
     // Signalled: end every helper that came with the dialog, also one that starts later, until
     // the dialog call has returned. SIGKILL, since a forked copy of the program has its close
@@ -75,7 +75,7 @@ void Watch(int stop, std::vector<pid_t> before, std::atomic<bool>* watching)
 
 DialogWatch::DialogWatch()
 {
-    if (platform::CloseSignalDescriptor() < 0 || pipe(mStop) != 0) {
+    if (host::CloseSignalDescriptor() < 0 || pipe(mStop) != 0) {
         mStop[0] = mStop[1] = -1;
         return;
     }

@@ -6,7 +6,7 @@
 #include "device/sdl/dialog_watch.h"
 #include "device/sdl/window_manager.h"
 #include "device/sdl/window_presenter.h"
-#include "platform/close_signals.h"
+#include "host/close_signals.h"
 #include "platform/wide_text.h"
 
 #include <SDL.h>
@@ -307,7 +307,7 @@ public:
             shown = ShowWithPlainTitle(data, &pressed);
         }
         // Closed by a close signal: the text still goes out, where a terminal or a log sees it.
-        if (platform::CloseSignalReceived()) return DeviceBackend::ShowMessageBox(owner, text, caption);
+        if (host::CloseSignalReceived()) return DeviceBackend::ShowMessageBox(owner, text, caption);
         if (!shown) {
             // Someone who started us from a terminal should learn why no dialog came up, once.
             if (!mToldNoDialogs)

@@ -1,5 +1,5 @@
-#include "platform/output_file.h"
-#include "platform/output_file_host.h"
+#include "host/output_file.h"
+#include "host/output_file_host.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 namespace {
 
 // As many links as the kernel follows in one path before it gives up.
@@ -142,7 +142,7 @@ std::FILE* OutputFile::Publish(std::string& reason)
     return stream;
 }
 
-namespace host {
+namespace detail {
 
 std::size_t LastSeparator(const std::string& path) { return path.rfind('/'); }
 
@@ -157,5 +157,5 @@ bool ReplaceTarget(const std::string& temporary, const std::string& target, std:
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
-}  // namespace host
-}  // namespace nubilo::platform
+}  // namespace detail
+}  // namespace nubilo::host

@@ -1,8 +1,8 @@
-#include "platform/close_signals.h"
+#include "host/close_signals.h"
 
 #include <windows.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 namespace {
 
 volatile LONG gCloseSignals = 0;
@@ -31,4 +31,4 @@ bool CloseSignalReceived() { return gCloseSignals > 0; }
 // Windows dialogs run their own loops on this thread and need no descriptor.
 int CloseSignalDescriptor() { return -1; }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -1,11 +1,10 @@
-#include "platform/single_instance.h"
+#include "host/single_instance.h"
 
-#include "platform/host_text_windows.h"
-#include "platform/instance_name.h"
+#include "host/text_windows.h"
 
 #include <windows.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 namespace {
 
 struct Held {
@@ -21,8 +20,8 @@ bool gRaiseAsked = false;
 constexpr UINT kRequestTimeoutMs = 200;
 
 // The session's namespace: one instance per logged-on user, as with the lock elsewhere.
-std::wstring MutexName(std::u16string_view className) { return L"Local\\" + windows::Widen(InstanceName(className)); }
-std::wstring WindowClass(std::u16string_view className) { return windows::Widen(InstanceName(className)) + L"-requests"; }
+std::wstring MutexName(std::string_view name) { return L"Local\\" + windows::Widen(std::string(name)); }
+std::wstring WindowClass(std::string_view name) { return windows::Widen(std::string(name)) + L"-requests"; }
 
 UINT RaiseMessage()
 {
@@ -41,19 +40,19 @@ LRESULT CALLBACK RequestWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-bool IsInstanceRunningElsewhere(std::u16string_view className)
+bool IsInstanceRunningElsewhere(std::string_view name)
 {
-    if (gHeld.mutex != nullptr && gHeld.windowClass == WindowClass(className)) return false;
-    const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, MutexName(className).c_str());
+    if (gHeld.mutex != nullptr && gHeld.windowClass == WindowClass(name)) return false;
+    const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, MutexName(name).c_str());
     if (mutex == nullptr) return false;
     CloseHandle(mutex);
     return true;
 }
 
-InstanceClaim AcquireInstance(std::u16string_view className)
+InstanceClaim AcquireInstance(std::string_view name)
 {
     ReleaseInstance();
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(className).c_str());
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(name).c_str());
     if (mutex == nullptr) return InstanceClaim::Unavailable;
     // The system drops a dead holder's handle, and with the last handle the mutex itself.
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -61,7 +60,7 @@ InstanceClaim AcquireInstance(std::u16string_view className)
         return InstanceClaim::HeldElsewhere;
     }
     gHeld.mutex = mutex;
-    gHeld.windowClass = WindowClass(className);
+    gHeld.windowClass = WindowClass(name);
 
     // Without the window there are no requests, but still one instance.
     WNDCLASSEXW windowClass{};
@@ -96,9 +95,9 @@ bool TakeRaiseRequests()
     return raise;
 }
 
-bool AskInstanceToRaise(std::u16string_view className)
+bool AskInstanceToRaise(std::string_view name)
 {
-    const HWND holder = FindWindowExW(HWND_MESSAGE, nullptr, WindowClass(className).c_str(), nullptr);
+    const HWND holder = FindWindowExW(HWND_MESSAGE, nullptr, WindowClass(name).c_str(), nullptr);
     if (holder == nullptr) return false;
     // The start the user just made may hand the front to the holder; the holder alone may not take it.
     DWORD holderProcess = 0;
@@ -110,4 +109,4 @@ bool AskInstanceToRaise(std::u16string_view className)
            answer == 1;
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

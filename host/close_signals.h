@@ -11,7 +11,7 @@
 // file-size limit fails as on a full disk: the output is refused, nothing cut is left).
 #pragma once
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 // Installed first thing, before any file is written.
 void InstallCloseSignals();
@@ -27,4 +27,4 @@ bool CloseSignalReceived();
 // InstallCloseSignals.
 int CloseSignalDescriptor();
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #endif
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 #ifndef _WIN32
 // The folder for lock and socket: xdgRuntimeDir when set, else tmpBase/nubilo-UID, created
@@ -24,15 +24,15 @@ bool InstanceDirectory(const char* xdgRuntimeDir, const char* tmpBase, uid_t uid
 bool InstanceDirectory(std::string& dir, std::string& error);
 #endif
 
-// True when another live process holds the lock of this class. Only a regular file of this
+// True when another live process holds the lock of this name (InstanceName of the window class). Only a regular file of this
 // user counts as a lock; it is opened without blocking.
-bool IsInstanceRunningElsewhere(std::u16string_view className);
+bool IsInstanceRunningElsewhere(std::string_view name);
 
-// Takes the lock of this class and opens the socket. HeldElsewhere when another live process
+// Takes the lock of this name (InstanceName of the window class) and opens the socket. HeldElsewhere when another live process
 // has it; Unavailable when the folder or the lock file cannot be used (the reason then goes to
 // stderr once), and the program runs without the check.
 enum class InstanceClaim { Taken, HeldElsewhere, Unavailable };
-InstanceClaim AcquireInstance(std::u16string_view className);
+InstanceClaim AcquireInstance(std::string_view name);
 
 // Closes the socket and gives up the lock; the lock file stays for the next start.
 void ReleaseInstance();
@@ -41,8 +41,8 @@ void ReleaseInstance();
 // come to the front.
 bool TakeRaiseRequests();
 
-// Asks the holder of this class's lock to come to the front. Never blocks: false when the
+// Asks the holder of this name (InstanceName of the window class)'s lock to come to the front. Never blocks: false when the
 // holder does not take the request within a fraction of a second.
-bool AskInstanceToRaise(std::u16string_view className);
+bool AskInstanceToRaise(std::string_view name);
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -1,5 +1,5 @@
-// What the rest of the platform needs from the window system, beyond the handheld's window and
-// message calls (win_api.h) and the device contract (device_backend.h).
+// The device the platform's calls reach: set by SetDeviceBackend (device_backend.h), read by the
+// window system and the display. Kept apart from both so that neither needs the other for it.
 #pragma once
 
 #include "platform/device_backend.h"

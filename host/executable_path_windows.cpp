@@ -1,10 +1,10 @@
-#include "platform/host_executable_path.h"
+#include "host/executable_path.h"
 
-#include "platform/host_text_windows.h"
+#include "host/text_windows.h"
 
 #include <windows.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 // Windows paths may be far longer than MAX_PATH: the buffer grows until the name fits.
 std::string HostExecutablePath()
@@ -23,4 +23,4 @@ std::string HostExecutablePath()
     }
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -1,5 +1,5 @@
 // Output files: written whole beside the target, then put in its place; never anything else.
-#include "platform/output_file.h"
+#include "host/output_file.h"
 
 #include "tests/support/scratch_dir.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using nubilo::platform::OutputFile;
+using nubilo::host::OutputFile;
 using nubilo::test::ScratchDir;
 
 bool WriteWhole(const std::string& path, const std::string& text, std::string& reason)
@@ -87,15 +87,15 @@ TEST(OutputFile, TemporaryNamesStayWithinANameLengthAndNamesTakenIncludeDangling
 {
     for (const std::size_t length : {1u, 200u, 244u, 255u}) {
         const std::string base(length, 'n');
-        const std::string name = nubilo::platform::TemporaryNameBeside("dir/" + base, 4194304, 4000000000u);
+        const std::string name = nubilo::host::TemporaryNameBeside("dir/" + base, 4194304, 4000000000u);
         ASSERT_EQ(name.rfind("dir/.", 0), 0u) << length;
-        EXPECT_LE(name.size() - 4, nubilo::platform::kMaxNameBytes) << length;
+        EXPECT_LE(name.size() - 4, nubilo::host::kMaxNameBytes) << length;
         EXPECT_EQ(name.substr(name.size() - 23), ".4194304.4000000000.tmp") << "the unique part is never cut";
     }
     ScratchDir dir;
     std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
-    EXPECT_TRUE(nubilo::platform::NameTaken((dir / "dangling").string()));
-    EXPECT_FALSE(nubilo::platform::NameTaken((dir / "free").string()));
+    EXPECT_TRUE(nubilo::host::NameTaken((dir / "dangling").string()));
+    EXPECT_FALSE(nubilo::host::NameTaken((dir / "free").string()));
 }
 
 }  // namespace

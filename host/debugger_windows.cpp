@@ -1,9 +1,9 @@
-#include "platform/host_debugger.h"
+#include "host/debugger.h"
 
 #include <string>
 #include <windows.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 // wchar_t is UTF-16 on Windows: the text goes as it is, terminated.
 void HostDebuggerOutput(std::u16string_view text)
@@ -12,4 +12,4 @@ void HostDebuggerOutput(std::u16string_view text)
     OutputDebugStringW(wide.c_str());
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 void HostDebuggerOutput(std::u16string_view text);
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

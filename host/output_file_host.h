@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace nubilo::platform::host {
+namespace nubilo::host::detail {
 
 // Where the folder part of a path ends (its last separator), or npos.
 std::size_t LastSeparator(const std::string& path);
@@ -19,4 +19,4 @@ bool ReplaceTarget(const std::string& temporary, const std::string& target, std:
 
 void RemoveFile(const std::string& path);
 
-}  // namespace nubilo::platform::host
+}  // namespace nubilo::host::detail

@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <string>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 class OutputFile {
 public:
@@ -77,4 +77,4 @@ bool AnyOutputMissing();
 void ResetMissingOutputs();  // for tests that run the program's parts in one process
 inline constexpr int kMissingOutputExitCode = 3;
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

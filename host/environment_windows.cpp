@@ -1,12 +1,12 @@
-#include "platform/host_environment.h"
+#include "host/environment.h"
 
-#include "platform/host_text_windows.h"
+#include "host/text_windows.h"
 
 #include <map>
 #include <string>
 #include <windows.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 const char* HostEnvironmentValue(const char* name)
 {
@@ -29,4 +29,4 @@ const char* HostEnvironmentValue(const char* name)
     return text.c_str();
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -1,6 +1,6 @@
-#include "platform/output_file.h"
+#include "host/output_file.h"
 
-namespace nubilo::platform {
+namespace nubilo::host {
 namespace {
 
 bool gOutputMissing = false;
@@ -11,4 +11,4 @@ void NoteMissingOutput() { gOutputMissing = true; }
 bool AnyOutputMissing() { return gOutputMissing; }
 void ResetMissingOutputs() { gOutputMissing = false; }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -1,7 +1,7 @@
-#include "platform/output_file.h"
-#include "platform/output_file_host.h"
+#include "host/output_file.h"
+#include "host/output_file_host.h"
 
-#include "platform/host_text_windows.h"
+#include "host/text_windows.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 namespace {
 
 using windows::Widen;
@@ -113,7 +113,7 @@ bool NameTaken(const std::string& path)
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-namespace host {
+namespace detail {
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
@@ -132,5 +132,5 @@ bool ReplaceTarget(const std::string& temporary, const std::string& target, std:
 
 void RemoveFile(const std::string& path) { DeleteFileW(Widen(path).c_str()); }
 
-}  // namespace host
-}  // namespace nubilo::platform
+}  // namespace detail
+}  // namespace nubilo::host

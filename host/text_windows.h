@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace nubilo::platform::windows {
+namespace nubilo::host::windows {
 
 std::wstring Widen(std::string_view utf8);    // invalid bytes become U+FFFD
 std::string Narrow(std::wstring_view utf16);  // unpaired surrogates become U+FFFD
 
-}  // namespace nubilo::platform::windows
+}  // namespace nubilo::host::windows

@@ -4,8 +4,8 @@
 
 #include <string>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 std::string HostExecutablePath();
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -1,10 +1,10 @@
-#include "platform/host_files.h"
+#include "host/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
@@ -35,4 +35,4 @@ bool SameFile(const std::string& a, const std::string& b)
 // The kernel's link reaches the running image even after its file was deleted or replaced.
 bool IsRunningImage(const std::string& path) { return SameFile(path, "/proc/self/exe"); }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -1,6 +1,5 @@
-#include "platform/single_instance.h"
+#include "host/single_instance.h"
 
-#include "platform/instance_name.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 namespace {
 
 struct Held {
@@ -80,7 +79,7 @@ void WarnOnce(const std::string& reason)
     std::fprintf(stderr, "nubilo: no single-instance check: %s\n", reason.c_str());
 }
 
-bool Paths(std::u16string_view className, std::string& lockPath, std::string& socketPath, bool warn)
+bool Paths(std::string_view name, std::string& lockPath, std::string& socketPath, bool warn)
 {
     std::string dir;
     std::string error;
@@ -88,7 +87,7 @@ bool Paths(std::u16string_view className, std::string& lockPath, std::string& so
         if (warn) WarnOnce(error);
         return false;
     }
-    const std::string stem = dir + "/" + InstanceName(className);
+    const std::string stem = dir + "/" + std::string(name);
     lockPath = stem + ".lock";
     socketPath = stem + ".sock";
     return true;
@@ -136,11 +135,11 @@ bool InstanceDirectory(std::string& dir, std::string& error)
     return InstanceDirectory(std::getenv("XDG_RUNTIME_DIR"), "/tmp", getuid(), dir, error);
 }
 
-bool IsInstanceRunningElsewhere(std::u16string_view className)
+bool IsInstanceRunningElsewhere(std::string_view name)
 {
     std::string lockPath;
     std::string socketPath;
-    if (!Paths(className, lockPath, socketPath, false)) return false;
+    if (!Paths(name, lockPath, socketPath, false)) return false;
     std::string reason;
     const int fd = OpenLockFile(lockPath, false, reason);
     if (fd < 0) return false;
@@ -153,12 +152,12 @@ bool IsInstanceRunningElsewhere(std::u16string_view className)
     return held;
 }
 
-InstanceClaim AcquireInstance(std::u16string_view className)
+InstanceClaim AcquireInstance(std::string_view name)
 {
     ReleaseInstance();
     std::string lockPath;
     std::string socketPath;
-    if (!Paths(className, lockPath, socketPath, true)) return InstanceClaim::Unavailable;
+    if (!Paths(name, lockPath, socketPath, true)) return InstanceClaim::Unavailable;
     std::string reason;
     const int fd = OpenLockFile(lockPath, true, reason);
     if (fd < 0) {
@@ -226,12 +225,12 @@ bool TakeRaiseRequests()
     return raise;
 }
 
-bool AskInstanceToRaise(std::u16string_view className)
+bool AskInstanceToRaise(std::string_view name)
 {
     std::string lockPath;
     std::string socketPath;
     sockaddr_un address{};
-    if (!Paths(className, lockPath, socketPath, false) || !SocketAddress(socketPath, address)) return false;
+    if (!Paths(name, lockPath, socketPath, false) || !SocketAddress(socketPath, address)) return false;
     const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) return false;
     // Never blocks: a holder too busy to take requests (its queue full) leaves this start to
@@ -257,4 +256,4 @@ bool AskInstanceToRaise(std::u16string_view className)
     return sent;
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

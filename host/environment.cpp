@@ -1,9 +1,9 @@
-#include "platform/host_environment.h"
+#include "host/environment.h"
 
 #include <cstdlib>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 const char* HostEnvironmentValue(const char* name) { return std::getenv(name); }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

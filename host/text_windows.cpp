@@ -1,9 +1,9 @@
-#include "platform/host_text_windows.h"
+#include "host/text_windows.h"
 
 #include <climits>
 #include <windows.h>
 
-namespace nubilo::platform::windows {
+namespace nubilo::host::windows {
 
 std::wstring Widen(std::string_view utf8)
 {
@@ -25,4 +25,4 @@ std::string Narrow(std::wstring_view utf16)
     return text;
 }
 
-}  // namespace nubilo::platform::windows
+}  // namespace nubilo::host::windows

@@ -1,12 +1,12 @@
-#include "platform/host_files.h"
+#include "host/files.h"
 
-#include "platform/host_executable_path.h"
-#include "platform/host_text_windows.h"
+#include "host/executable_path.h"
+#include "host/text_windows.h"
 
 #include <io.h>
 #include <windows.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 namespace {
 
 using windows::Widen;
@@ -55,4 +55,4 @@ bool SameFile(const std::string& a, const std::string& b)
 // A running image cannot be deleted or replaced on Windows, so its path is the image.
 bool IsRunningImage(const std::string& path) { return SameFile(path, HostExecutablePath()); }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -1,9 +1,9 @@
-#include "platform/host_executable_path.h"
+#include "host/executable_path.h"
 
 #include <climits>
 #include <cstdlib>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 // The kernel's link names the file itself, whatever link or relative path started us.
 std::string HostExecutablePath()
@@ -16,4 +16,4 @@ std::string HostExecutablePath()
     return path;
 }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

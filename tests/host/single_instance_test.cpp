@@ -1,5 +1,5 @@
 // One instance per user and class, across processes.
-#include "platform/single_instance.h"
+#include "host/single_instance.h"
 
 #include "tests/support/platform_fixture.h"
 
@@ -13,7 +13,7 @@
 namespace {
 
 using namespace nubilo::test;
-using nubilo::platform::InstanceDirectory;
+using nubilo::host::InstanceDirectory;
 
 class SingleInstance : public PlatformTest {};
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 // Opens a file with fopen's modes.
 std::FILE* OpenFile(const std::string& path, const char* mode);
@@ -23,4 +23,4 @@ bool SameFile(const std::string& a, const std::string& b);
 // True when the path names the running program's own image, even after its file was replaced.
 bool IsRunningImage(const std::string& path);
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -1,10 +1,10 @@
-#include "platform/close_signals.h"
+#include "host/close_signals.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace nubilo::platform {
+namespace nubilo::host {
 namespace {
 
 volatile std::sig_atomic_t gCloseSignal = 0;      // not yet taken by the loop
@@ -69,4 +69,4 @@ bool CloseSignalReceived() { return gCloseSignals > 0; }
 
 int CloseSignalDescriptor() { return gWake[0]; }
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host

@@ -3,9 +3,9 @@
 // is read, since the narrow one holds only what the ANSI code page can spell.
 #pragma once
 
-namespace nubilo::platform {
+namespace nubilo::host {
 
 // getenv's contract: nullptr when unset; the text stays valid until the same name is read again.
 const char* HostEnvironmentValue(const char* name);
 
-}  // namespace nubilo::platform
+}  // namespace nubilo::host
