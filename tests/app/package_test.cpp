@@ -4,7 +4,7 @@
 #include "app/command_line.h"
 #include "app/device_table.h"
 #include "device/device_settings.h"
-#include "platform/output_file.h"
+#include "host/output_file.h"
 #include "program_run.h"
 #include "tests/support/file_text.h"
 #include "tests/support/png_reader.h"
@@ -202,7 +202,7 @@ TEST(Package, ManualPageListsEverySettingTheKeysTheFilesAndTheExitStatus)
     ASSERT_NE(exitAt, std::string::npos);
     const std::string exitStatus = text.substr(exitAt);
     const std::string helpStatus = help.substr(help.find("Exit status:"));
-    std::set<int> codes = {0, 2, nubilo::platform::kMissingOutputExitCode};
+    std::set<int> codes = {0, 2, nubilo::host::kMissingOutputExitCode};
     // "Exit status: 0 ...; 2 ...; 3 ...": a number after the colon or a semicolon.
     for (std::size_t at = helpStatus.find_first_of(":;"); at != std::string::npos; at = helpStatus.find_first_of(";", at + 1))
         if (at + 2 < helpStatus.size() && std::isdigit(static_cast<unsigned char>(helpStatus[at + 2])) != 0)
