@@ -28,6 +28,7 @@ struct DeviceKind {
     // never asks to be.
     bool (*preferred)(EnvLookup lookup);
     // Opens the device, the display already configured for settings; nullptr with a reason.
+    // settings stay where they are until the device is closed, so a device reads them there.
     std::unique_ptr<platform::DeviceBackend> (*open)(const DeviceSettings& settings, std::string& error);
     // The clock when NUBILO_CLOCK is not given.
     ClockKind clock;

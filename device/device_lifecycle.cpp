@@ -21,10 +21,11 @@ namespace {
 
 struct Attached {
     bool attached = false;
+    // The one copy of the run's settings, sized for the display; the device reads them here
+    // until it closes.
+    DeviceSettings settings;
     std::unique_ptr<DeviceBackend> device;
     VirtualClock clock;
-    std::string screenshotPath;
-    std::string screenshotName;
     std::size_t scriptOutputs = 0;  // screenshot and capture lines in the script
 };
 
@@ -39,12 +40,12 @@ bool SizeFromDesktop(DeviceSettings& settings, std::string& error)
     std::uint32_t height = 0;
     std::string reason;
     if (!kind.desktopSize(width, height, reason)) {
-        error = std::string("NUBILO_DEVICE=") + kind.name + ": " + reason;
+        error = settings.given.Name(Setting::Device) + "=" + kind.name + ": " + reason;
         return false;
     }
     const auto divisor = static_cast<std::uint32_t>(n);
     if (SetScreen(settings, width / divisor, height / divisor, reason)) return true;
-    error = "NUBILO_SCREEN=desktop";
+    error = settings.given.Name(Setting::Screen) + "=desktop";
     if (n > 1) error.append("/").append(std::to_string(n));
     error.append(": the desktop is ").append(std::to_string(width)).append("x").append(std::to_string(height));
     error.append(" pixels; ").append(reason);
@@ -56,7 +57,8 @@ bool SizeFromDesktop(DeviceSettings& settings, std::string& error)
 // at all (its screenshot would show a display it never drew on) and says that instead.
 void WriteScreenshotAndTellWhatIsMissing()
 {
-    const bool asked = !gAttached.screenshotPath.empty();
+    const DeviceSettings& settings = gAttached.settings;
+    const bool asked = !settings.screenshotPath.empty();
     const std::size_t played = OutputLinesPlayed();
     const std::size_t notPlayed = gAttached.scriptOutputs > played ? gAttached.scriptOutputs - played : 0;
     if (platform::OtherInstanceFound()) {
@@ -65,7 +67,7 @@ void WriteScreenshotAndTellWhatIsMissing()
         if (asked || gAttached.scriptOutputs > 0) host::NoteMissingOutput();
         return;
     }
-    if (asked) SaveScreenshot(gAttached.screenshotPath, gAttached.screenshotName.c_str());
+    if (asked) SaveScreenshot(settings.screenshotPath, settings.given.Name(Setting::Screenshot).c_str());
     if (notPlayed == 0) return;
     const char* why = IsDisplaySupported(platform::DisplayProperties()) ? "the run ended before them"
                                                                         : "the display is not supported";
@@ -74,23 +76,41 @@ void WriteScreenshotAndTellWhatIsMissing()
     host::NoteMissingOutput();
 }
 
+// Back to nothing attached. The settings are copied from a kept default, not moved from a
+// temporary: GCC 12 takes the temporary's strings for uninitialised.
+void Forget()
+{
+    static const DeviceSettings kNoSettings;
+    gAttached.attached = false;
+    gAttached.device.reset();  // first: it reads the settings until it closes
+    gAttached.settings = kNoSettings;
+    gAttached.clock = VirtualClock{};
+    gAttached.scriptOutputs = 0;
+}
+
 }  // namespace
 
 bool AttachDevice(const DeviceSettings& given, std::string& error)
 {
     DetachDevice();
-    DeviceSettings settings = given;
+    gAttached.settings = given;
+    DeviceSettings& settings = gAttached.settings;
     if (settings.device == nullptr) settings.device = &kHeadlessDevice;
     const DeviceKind& kind = *settings.device;
-    if (settings.desktopDivisor > 0 && kind.desktopSize != nullptr && !SizeFromDesktop(settings, error)) return false;
+    if (settings.desktopDivisor > 0 && kind.desktopSize != nullptr && !SizeFromDesktop(settings, error)) {
+        Forget();
+        return false;
+    }
 
     ConfigureDisplay(settings.display);
     ResetWindowSystem();
     std::unique_ptr<DeviceBackend> device = kind.open(settings, error);
     if (!device) {
         // A setting's own error names it already.
-        if (error.rfind("NUBILO_", 0) != 0) error = std::string("NUBILO_DEVICE=") + kind.name + ": " + error;
+        if (!NamesASetting(settings.given, error))
+            error = settings.given.Name(Setting::Device) + "=" + kind.name + ": " + error;
         ConfigureDisplay(platform::kDefaultDisplay);
+        Forget();
         return false;
     }
     if (settings.clock == ClockKind::Virtual) {
@@ -101,8 +121,6 @@ bool AttachDevice(const DeviceSettings& given, std::string& error)
     }
     SetDeviceBackend(device.get());
     gAttached.device = std::move(device);
-    gAttached.screenshotPath = settings.screenshotPath;
-    gAttached.screenshotName = settings.screenshotName;
     gAttached.scriptOutputs = OutputLines(settings.script);
     ResetOutputLinesPlayed();
     gAttached.attached = true;
@@ -118,7 +136,7 @@ void DetachDevice()
     gAttached.device.reset();
     SetCounterSource(nullptr);
     ConfigureDisplay(platform::kDefaultDisplay);
-    gAttached = Attached{};
+    Forget();
 }
 
 }  // namespace nubilo::device

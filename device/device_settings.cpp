@@ -16,16 +16,13 @@ namespace {
 
 constexpr std::size_t kMaxScriptBytes = 64u << 20;
 
-// Settings whose values are file names are shown whole up to a path's length; others are cut
-// as script words are.
-bool NamesAFile(std::string_view name)
+// name=value: reason, where name is the setting as it was given. Values that are file names
+// are shown whole up to a path's length; others are cut as script words are.
+bool Fail(std::string& error, const SettingValues& given, Setting setting, std::string_view value,
+          const std::string& reason)
 {
-    return name == "NUBILO_INPUT" || name == "NUBILO_SCREENSHOT" || name == "NUBILO_RECORD";
-}
-
-bool Fail(std::string& error, const char* name, std::string_view value, const std::string& reason)
-{
-    error = std::string(name) + "=" + (NamesAFile(name) ? PrintablePath(value) : Printable(value)) + ": " + reason;
+    error = given.Name(setting) + "=" + (RowOf(setting).namesFile ? PrintablePath(value) : Printable(value)) + ": " +
+            reason;
     return false;
 }
 
@@ -44,8 +41,8 @@ bool ParseNumber(std::string_view text, std::uint64_t limit, std::uint64_t& valu
 
 // A setting that names one of two choices, in any letter case.
 template <class Kind>
-bool ParseEither(const char* name, std::string_view value, const char* first, Kind firstKind, const char* second,
-                 Kind secondKind, Kind& kind, std::string& error)
+bool ParseEither(const SettingValues& given, Setting setting, std::string_view value, const char* first,
+                 Kind firstKind, const char* second, Kind secondKind, Kind& kind, std::string& error)
 {
     const std::string v = LowerCase(value);
     if (v == first) {
@@ -53,21 +50,24 @@ bool ParseEither(const char* name, std::string_view value, const char* first, Ki
     } else if (v == second) {
         kind = secondKind;
     } else {
-        return Fail(error, name, value, std::string("must be ") + first + " or " + second);
+        return Fail(error, given, setting, value, std::string("must be ") + first + " or " + second);
     }
     return true;
 }
 
-bool CheckScreen(std::string_view value, std::uint64_t w, std::uint64_t h, std::string& error)
+bool CheckScreen(const SettingValues& given, std::string_view value, std::uint64_t w, std::uint64_t h,
+                 std::string& error)
 {
     if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
-        return Fail(error, "NUBILO_SCREEN", value, "each side must be 1 to " + std::to_string(kMaxScreenSide) + " pixels");
+        return Fail(error, given, Setting::Screen, value,
+                    "each side must be 1 to " + std::to_string(kMaxScreenSide) + " pixels");
     if (w * h > kMaxScreenPixels)
-        return Fail(error, "NUBILO_SCREEN", value, "at most " + std::to_string(kMaxScreenPixels) + " pixels");
+        return Fail(error, given, Setting::Screen, value, "at most " + std::to_string(kMaxScreenPixels) + " pixels");
     return true;
 }
 
-bool ParseScreen(std::string_view value, std::uint32_t& width, std::uint32_t& height, std::string& error)
+bool ParseScreen(const SettingValues& given, std::string_view value, std::uint32_t& width, std::uint32_t& height,
+                 std::string& error)
 {
     const std::size_t x = value.find_first_of("xX");
     std::uint64_t w = 0;
@@ -75,17 +75,17 @@ bool ParseScreen(std::string_view value, std::uint32_t& width, std::uint32_t& he
     const std::uint64_t big = 1'000'000'000;
     if (x == std::string_view::npos || !ParseNumber(value.substr(0, x), big, w) ||
         !ParseNumber(value.substr(x + 1), big, h))
-        return Fail(error, "NUBILO_SCREEN", value, "expected WIDTHxHEIGHT in pixels, e.g. 240x320");
-    if (!CheckScreen(value, w, h, error)) return false;
+        return Fail(error, given, Setting::Screen, value, "expected WIDTHxHEIGHT in pixels, e.g. 240x320");
+    if (!CheckScreen(given, value, w, h, error)) return false;
     width = static_cast<std::uint32_t>(w);
     height = static_cast<std::uint32_t>(h);
     return true;
 }
 
 // "rgb565", optionally followed by ",pitch=N" and ",landscape" in either order.
-bool ParsePixelFormat(std::string_view value, PixelFormat& format, std::string& error)
+bool ParsePixelFormat(const SettingValues& given, std::string_view value, PixelFormat& format, std::string& error)
 {
-    const char* name = "NUBILO_PIXEL_FORMAT";
+    const auto fail = [&](const std::string& reason) { return Fail(error, given, Setting::PixelFormat, value, reason); };
     const std::string v = LowerCase(value);
     std::vector<std::string_view> parts;
     for (std::string_view rest = v;;) {
@@ -106,21 +106,20 @@ bool ParsePixelFormat(std::string_view value, PixelFormat& format, std::string& 
     } else if (parts[0] == "palette8") {
         f.bytes = 1, f.flags = kfPalette;
     } else {
-        return Fail(error, name, value, "unknown format \"" + Printable(parts[0]) + "\" (rgb565, rgb555, rgb888, palette8)");
+        return fail("unknown format \"" + Printable(parts[0]) + "\" (rgb565, rgb555, rgb888, palette8)");
     }
 
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string_view option = parts[i];
         if (option == "landscape") {
-            if (f.landscape) return Fail(error, name, value, "landscape given twice");
+            if (f.landscape) return fail("landscape given twice");
             f.landscape = true;
         } else if (option.substr(0, 6) == "pitch=") {
-            if (f.pitchGiven) return Fail(error, name, value, "pitch given twice");
-            if (!ParseNumber(option.substr(6), kMaxRowPitch, f.pitch))
-                return Fail(error, name, value, "pitch must be a whole number of bytes");
+            if (f.pitchGiven) return fail("pitch given twice");
+            if (!ParseNumber(option.substr(6), kMaxRowPitch, f.pitch)) return fail("pitch must be a whole number of bytes");
             f.pitchGiven = true;
         } else {
-            return Fail(error, name, value, "unknown option \"" + Printable(option) + "\" (pitch=N, landscape)");
+            return fail("unknown option \"" + Printable(option) + "\" (pitch=N, landscape)");
         }
     }
     format = f;
@@ -128,9 +127,9 @@ bool ParsePixelFormat(std::string_view value, PixelFormat& format, std::string& 
 }
 
 // The display's format and pitches for its size; false when the pitch does not fit.
-bool ApplyPixelFormat(const PixelFormat& format, GXDisplayProperties& props, std::string& error)
+bool ApplyPixelFormat(const SettingValues& given, const PixelFormat& format, GXDisplayProperties& props,
+                      std::string& error)
 {
-    const char* name = "NUBILO_PIXEL_FORMAT";
     // A landscape display keeps the rows of its portrait panel: the pixel to the right is a
     // panel row further on, the pixel below is one pixel back.
     const std::uint64_t rowPixels = format.landscape ? props.cyHeight : props.cxWidth;
@@ -138,11 +137,11 @@ bool ApplyPixelFormat(const PixelFormat& format, GXDisplayProperties& props, std
     const std::uint64_t packed = rowPixels * format.bytes;
     const std::uint64_t pitch = format.pitchGiven ? format.pitch : packed;
     if (pitch < packed || pitch > kMaxRowPitch)
-        return Fail(error, name, format.text,
+ return Fail(error, given, Setting::PixelFormat, format.text,
                     "pitch must be from " + std::to_string(packed) + " (a packed row) to " +
                         std::to_string(kMaxRowPitch) + " bytes");
     if (pitch * rows > kMaxFrameBufferBytes)
-        return Fail(error, name, format.text, "the frame buffer would be larger than 256 MiB");
+        return Fail(error, given, Setting::PixelFormat, format.text, "the frame buffer would be larger than 256 MiB");
 
     props.cBPP = static_cast<std::int32_t>(format.bytes * 8);
     props.ffFormat = format.flags | (format.landscape ? kfLandscape : 0u);
@@ -157,7 +156,7 @@ bool ApplyPixelFormat(const PixelFormat& format, GXDisplayProperties& props, std
 }
 
 // "desktop" or "desktop/N", N a whole zoom: the display is the desktop's size divided by N.
-bool ParseDesktopScreen(std::string_view value, int& divisor, std::string& error)
+bool ParseDesktopScreen(const SettingValues& given, std::string_view value, int& divisor, std::string& error)
 {
     const std::string v = LowerCase(value);
     if (v.rfind("desktop", 0) != 0) return false;
@@ -168,8 +167,7 @@ bool ParseDesktopScreen(std::string_view value, int& divisor, std::string& error
     std::uint64_t n = 0;
     if (v[7] != '/' || !ParseNumber(std::string_view(v).substr(8), kMaxZoom, n) || n < 1 ||
         n > static_cast<std::uint64_t>(kMaxZoom)) {
-        error = "NUBILO_SCREEN=" + Printable(value) + ": desktop/N needs a whole number N from 1 to " +
-                std::to_string(kMaxZoom);
+        Fail(error, given, Setting::Screen, value, "desktop/N needs a whole number N from 1 to " + std::to_string(kMaxZoom));
         divisor = -1;
         return true;
     }
@@ -177,21 +175,21 @@ bool ParseDesktopScreen(std::string_view value, int& divisor, std::string& error
     return true;
 }
 
-bool ParseZoom(std::string_view value, int& zoom, std::string& error)
+bool ParseZoom(const SettingValues& given, std::string_view value, int& zoom, std::string& error)
 {
     std::uint64_t z = 0;
     if (!ParseNumber(value, kMaxZoom, z) || z < 1 || z > static_cast<std::uint64_t>(kMaxZoom))
-        return Fail(error, "NUBILO_ZOOM", value, "must be a whole number from 1 to " + std::to_string(kMaxZoom));
+        return Fail(error, given, Setting::Zoom, value, "must be a whole number from 1 to " + std::to_string(kMaxZoom));
     zoom = static_cast<int>(z);
     return true;
 }
 
 // Read and parsed a piece at a time: only the commands are kept, never the file's whole text.
-bool ReadScript(const std::string& path, CompactScript& script, std::string& error)
+bool ReadScript(const SettingValues& given, const std::string& path, CompactScript& script, std::string& error)
 {
-    const char* name = "NUBILO_INPUT";
+    const auto fail = [&](const std::string& reason) { return Fail(error, given, Setting::Input, path, reason); };
     std::FILE* file = host::OpenFile(path, "rb");
-    if (file == nullptr) return Fail(error, name, path, std::string("cannot read the file: ") + std::strerror(errno));
+    if (file == nullptr) return fail(std::string("cannot read the file: ") + std::strerror(errno));
     ScriptParser parser(script);
     ScriptParseError parseError;
     bool parsed = true;
@@ -227,15 +225,16 @@ bool ReadScript(const std::string& path, CompactScript& script, std::string& err
         }
     }
     std::fclose(file);
-    if (readError != 0) return Fail(error, name, path, std::string("cannot read the file: ") + std::strerror(readError));
+    if (readError != 0) return fail(std::string("cannot read the file: ") + std::strerror(readError));
     if (total > kMaxScriptBytes) {
         script.clear();
-        return Fail(error, name, path, "the file is larger than 64 MiB");
+        return fail("the file is larger than 64 MiB");
     }
     if (parsed && !partial.empty()) parsed = parser.Line(partial, parseError);
     if (!parsed) {
         // Located as compilers do, so editors can jump to the line.
-        error = std::string(name) + ": " + PrintablePath(path) + ":" + std::to_string(parseError.line) + ": " + parseError.message;
+        error = given.Name(Setting::Input) + ": " + PrintablePath(path) + ":" + std::to_string(parseError.line) + ": " +
+                parseError.message;
         return false;
     }
     return true;
@@ -248,56 +247,63 @@ bool EndsWithPng(std::string_view path)
 
 }  // namespace
 
-bool LoadDeviceSettings(EnvLookup lookup, DeviceTable devices, DeviceSettings& settings, std::string& error)
+bool LoadDeviceSettings(const SettingValues& given, EnvLookup environment, DeviceTable devices, DeviceSettings& settings,
+                        std::string& error)
 {
-    settings = DeviceSettings{};
-    const auto get = [lookup](const char* name) -> std::string_view {
-        const char* value = lookup != nullptr ? lookup(name) : nullptr;
-        return value != nullptr ? std::string_view(value) : std::string_view();
+    // Copied from a kept default, not moved from a temporary: GCC 12 takes the temporary's
+    // strings for uninitialised.
+    static const DeviceSettings kDefaults;
+    settings = kDefaults;
+    settings.given = given;
+    const auto get = [&given](Setting setting) -> std::string_view { return given.Value(setting); };
+    const auto fail = [&](Setting setting, std::string_view value, const std::string& reason) {
+        return Fail(error, given, setting, value, reason);
     };
+    const auto call = [&given](Setting setting) { return given.Name(setting); };
 
-    const std::string_view device = get("NUBILO_DEVICE");
+    const std::string_view device = get(Setting::Device);
     const DeviceKind* named = nullptr;
     if (!device.empty()) {
         named = FindDeviceKind(devices, device);
-        if (named == nullptr) return Fail(error, "NUBILO_DEVICE", device, "must be " + DeviceKindNames(devices));
+        if (named == nullptr) return fail(Setting::Device, device, "must be " + DeviceKindNames(devices));
     }
 
-    const std::string_view screen = get("NUBILO_SCREEN");
+    const std::string_view screen = get(Setting::Screen);
     if (!screen.empty()) {
-        if (ParseDesktopScreen(screen, settings.desktopDivisor, error)) {
+        if (ParseDesktopScreen(given, screen, settings.desktopDivisor, error)) {
             if (settings.desktopDivisor < 0) return false;
-        } else if (!ParseScreen(screen, settings.display.cxWidth, settings.display.cyHeight, error)) {
+        } else if (!ParseScreen(given, screen, settings.display.cxWidth, settings.display.cyHeight, error)) {
             return false;
         }
     }
     // The format's pitches follow the screen size, whether the format is given or not.
-    if (const auto format = get("NUBILO_PIXEL_FORMAT"); !format.empty() && !ParsePixelFormat(format, settings.pixelFormat, error))
+    if (const auto format = get(Setting::PixelFormat);
+        !format.empty() && !ParsePixelFormat(given, format, settings.pixelFormat, error))
         return false;
-    if (!ApplyPixelFormat(settings.pixelFormat, settings.display, error)) return false;
+    if (!ApplyPixelFormat(given, settings.pixelFormat, settings.display, error)) return false;
 
-    if (const auto zoom = get("NUBILO_ZOOM"); !zoom.empty() && !ParseZoom(zoom, settings.zoom, error)) return false;
+    if (const auto zoom = get(Setting::Zoom); !zoom.empty() && !ParseZoom(given, zoom, settings.zoom, error)) return false;
     // A display of a desktop divided by N fills the desktop at zoom N.
     if (settings.zoom == 0 && settings.desktopDivisor > 0) settings.zoom = settings.desktopDivisor;
 
-    if (const auto full = get("NUBILO_FULLSCREEN"); !full.empty()) {
-        if (full != "0" && full != "1") return Fail(error, "NUBILO_FULLSCREEN", full, "must be 0 or 1");
-        settings.fullScreen = full == "1";
+    if (const auto full = get(Setting::FullScreen); !full.empty()) {
+        if (full != kSwitchOn && full != kSwitchOff) return fail(Setting::FullScreen, full, "must be 0 or 1");
+        settings.fullScreen = full == kSwitchOn;
     }
-    settings.recordPath = std::string(get("NUBILO_RECORD"));
+    settings.recordPath = std::string(get(Setting::Record));
 
-    const std::string_view clock = get("NUBILO_CLOCK");
-    if (!clock.empty() && !ParseEither("NUBILO_CLOCK", clock, "virtual", ClockKind::Virtual, "real", ClockKind::Real,
-                                       settings.clock, error))
+    const std::string_view clock = get(Setting::Clock);
+    if (!clock.empty() && !ParseEither(given, Setting::Clock, clock, "virtual", ClockKind::Virtual, "real",
+                                       ClockKind::Real, settings.clock, error))
         return false;
 
-    if (const auto input = get("NUBILO_INPUT"); !input.empty()) {
+    if (const auto input = get(Setting::Input); !input.empty()) {
         settings.inputPath = std::string(input);
-        if (!ReadScript(settings.inputPath, settings.script, error)) return false;
+        if (!ReadScript(given, settings.inputPath, settings.script, error)) return false;
     }
 
-    if (const auto shot = get("NUBILO_SCREENSHOT"); !shot.empty()) {
-        if (!EndsWithPng(shot)) return Fail(error, "NUBILO_SCREENSHOT", shot, "the file name must end in .png");
+    if (const auto shot = get(Setting::Screenshot); !shot.empty()) {
+        if (!EndsWithPng(shot)) return fail(Setting::Screenshot, shot, "the file name must end in .png");
         settings.screenshotPath = std::string(shot);
     }
 
@@ -305,7 +311,7 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceTable devices, DeviceSettings& s
     if (named == nullptr && !devices.empty()) {
         named = devices[0];
         for (const DeviceKind* kind : devices) {
-            if (kind->preferred != nullptr && kind->preferred(lookup)) {
+            if (kind->preferred != nullptr && kind->preferred(environment)) {
                 named = kind;
                 break;
             }
@@ -321,33 +327,39 @@ bool LoadDeviceSettings(EnvLookup lookup, DeviceTable devices, DeviceSettings& s
         std::string reason = "the " + std::string(named->name) + " device has no desktop";
         for (const DeviceKind* kind : devices) {
             if (kind->desktopSize != nullptr) {
-                reason = std::string("a desktop's size needs the ") + kind->name + " device (NUBILO_DEVICE=" + kind->name + ")";
+                reason = std::string("a desktop's size needs the ") + kind->name + " device (" + call(Setting::Device) +
+                         "=" + kind->name + ")";
                 break;
             }
         }
-        return Fail(error, "NUBILO_SCREEN", screen, reason);
+        return fail(Setting::Screen, screen, reason);
     }
     if (!settings.recordPath.empty() && !named->records)
-        return Fail(error, "NUBILO_RECORD", settings.recordPath,
-                    std::string("records what a window receives; ") + named->name +
-                        " runs take their input from NUBILO_INPUT");
+        return fail(Setting::Record, settings.recordPath,
+                    std::string("records what a window receives; ") + named->name + " runs take their input from " +
+                        call(Setting::Input));
     // Recording over the script being played would lose the script.
     if (!settings.recordPath.empty() && !settings.inputPath.empty() &&
         host::SameFile(settings.recordPath, settings.inputPath)) {
-        return Fail(error, "NUBILO_RECORD", settings.recordPath,
-                        "is the file NUBILO_INPUT plays; record into another file");
+        return fail(Setting::Record, settings.recordPath,
+                    "is the file " + call(Setting::Input) + " plays; record into another file");
     }
     return true;
+}
+
+bool LoadDeviceSettings(EnvLookup lookup, DeviceTable devices, DeviceSettings& settings, std::string& error)
+{
+    return LoadDeviceSettings(SettingValues::FromEnvironment(lookup), lookup, devices, settings, error);
 }
 
 bool SetScreen(DeviceSettings& settings, std::uint32_t width, std::uint32_t height, std::string& error)
 {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     GXDisplayProperties display = settings.display;
-    if (!CheckScreen(size, width, height, error)) return false;
+    if (!CheckScreen(settings.given, size, width, height, error)) return false;
     display.cxWidth = width;
     display.cyHeight = height;
-    if (!ApplyPixelFormat(settings.pixelFormat, display, error)) return false;
+    if (!ApplyPixelFormat(settings.given, settings.pixelFormat, display, error)) return false;
     settings.display = display;
     settings.desktopDivisor = 0;
     return true;

@@ -1,10 +1,12 @@
-// Settings of the device the program runs on, taken from the environment (NUBILO_*): they
-// describe the device, not the program, which is configured only by its configuration file.
+// Settings of the device the program runs on, from the environment (NUBILO_*), the command line
+// or the page's address (device/setting_table.h lists them): they describe the device, not the
+// program, which is configured only by its configuration file.
 #pragma once
 
 #include "device/compact_script.h"
 #include "device/device_kind.h"
 #include "device/headless_device.h"
+#include "device/setting_values.h"
 #include "platform/device_backend.h"
 
 #include <string>
@@ -30,11 +32,14 @@ struct DeviceSettings {
     std::string inputPath;                        // NUBILO_INPUT: the script file; empty = built-in demo (headless only)
     CompactScript script;                           // the commands of NUBILO_INPUT, parsed
     std::string screenshotPath;                   // NUBILO_SCREENSHOT; empty = none
-    std::string screenshotName = "NUBILO_SCREENSHOT";  // what the user calls that setting, for its message
     PixelFormat pixelFormat;                      // NUBILO_PIXEL_FORMAT, which display's pitches follow
     int desktopDivisor = 0;                       // NUBILO_SCREEN=desktop/N: N; 0 = a size in pixels
     bool fullScreen = false;                      // NUBILO_FULLSCREEN=1
     std::string recordPath;                       // NUBILO_RECORD; empty = none
+    SettingValues given;                          // as given, and the names messages call them by
+    // Where the window's last size, place and full-screen state are kept from run to run (a
+    // start with --state-dir); empty = not kept.
+    std::string windowStatePath;
 };
 
 // The display becomes width x height pixels, the format's pitches following the new size
@@ -49,9 +54,14 @@ inline constexpr std::uint64_t kMaxRowPitch = 65'536;
 inline constexpr std::uint64_t kMaxFrameBufferBytes = 256ull << 20;
 inline constexpr int kMaxZoom = 16;
 
-// Reads the settings through getenv-like lookup; empty values count as unset. NUBILO_DEVICE
-// names one of the table's kinds. On a bad value returns false and sets error to one line
-// naming the setting and the value.
+// Checks and parses the settings given; an empty value means the default. The device setting
+// names one of the table's kinds; where none is named, the kinds' probes read environment. On a
+// bad value returns false and sets error to one line naming the setting as it was given and
+// the value.
+bool LoadDeviceSettings(const SettingValues& given, EnvLookup environment, DeviceTable devices, DeviceSettings& settings,
+                        std::string& error);
+
+// The same, with every setting from the environment.
 bool LoadDeviceSettings(EnvLookup lookup, DeviceTable devices, DeviceSettings& settings, std::string& error);
 
 }  // namespace nubilo::device

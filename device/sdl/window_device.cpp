@@ -2,8 +2,11 @@
 
 #include "device/capture_request.h"
 #include "device/input_recorder.h"
+#include "device/message_text.h"
+#include "device/script_player.h"
 #include "device/step_deadline.h"
 #include "device/sdl/dialog_watch.h"
+#include "device/sdl/window_memory.h"
 #include "device/sdl/window_manager.h"
 #include "device/sdl/window_presenter.h"
 #include "host/close_signals.h"
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace nubilo::device {
 
@@ -92,6 +96,26 @@ bool OpenVideo(std::string& error)
     return true;
 }
 
+// SDL's video, started once a run: the default device's probe, the desktop's size and the
+// device itself share it, and the device stops it as it closes. A failed start starts nothing,
+// so it may be tried again.
+bool gVideoStarted = false;
+
+bool StartVideo(std::string& error)
+{
+    if (gVideoStarted) return true;
+    // Hints SDL reads as its video starts are given here, before the first start.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    gVideoStarted = OpenVideo(error);
+    return gVideoStarted;
+}
+
+void StopVideo()
+{
+    if (gVideoStarted) CloseVideo();
+    gVideoStarted = false;
+}
+
 KeyModifiers ModifiersOf(Uint16 mod)
 {
     KeyModifiers m = 0;
@@ -129,21 +153,18 @@ std::int64_t NowNanoseconds()
 
 class WindowDevice final : public DeviceBackend {
 public:
-    WindowDevice(const WindowOptions& options, std::optional<ScriptPlayer> script)
-        : mZoom(options.zoom),
-          mMaxZoom(options.maxZoom),
-          mFullScreen(options.fullScreen),
-          mRealClock(options.realClock),
-          mRecordPath(options.recordPath),
-          mScript(std::move(script))
+    explicit WindowDevice(const DeviceSettings& settings)
+        : mSettings(settings), mZoom(settings.zoom), mFullScreen(settings.fullScreen),
+          mRealClock(settings.clock == ClockKind::Real)
     {
+        if (!settings.inputPath.empty() || !settings.script.empty()) mScript.emplace(settings.script);
     }
 
     ~WindowDevice() override
     {
+        RememberWindow();
         CloseWindow();
-        if (mVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Quit();
+        StopVideo();
     }
 
     WindowDevice(const WindowDevice&) = delete;
@@ -151,9 +172,7 @@ public:
 
     bool Open(std::string& error)
     {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (!OpenVideo(error)) return false;
-        mVideo = true;
+        if (!StartVideo(error)) return false;
         // Some drivers open and still cannot make a window (SDL's Wayland driver without EGL): a
         // run that could show nothing must not start.
         SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, SDL_WINDOW_HIDDEN);
@@ -163,12 +182,13 @@ public:
         }
         SDL_DestroyWindow(probe);
         if (mZoom == 0) mZoom = LargestZoomThatFits();
+        RecallWindow();
         std::string description;
         mPath = ChoosePresentPath(description);
         std::fprintf(stderr, "nubilo: window: %s\n", description.c_str());
-        if (!mRecordPath.empty()) {
+        if (!mSettings.recordPath.empty()) {
             const GXDisplayProperties& props = DisplayProperties();
-            if (!mRecorder.Open(mRecordPath, props.cxWidth, props.cyHeight, error)) return false;
+            if (!mRecorder.Open(mSettings.recordPath, props.cxWidth, props.cyHeight, error)) return false;
             // A scripted run's input is the script's as much as the window's.
             if (mScript) mScript->RecordInto(&mRecorder);
         }
@@ -205,10 +225,8 @@ public:
         // Never larger than the work area, whatever the zoom: a window's edges are where its
         // user reaches them.
         const SDL_Rect area = WorkArea();
-        const int windowWidth = std::min(width * mZoom, area.w);
-        const int windowHeight = std::min(height * mZoom, area.h);
-        mWindow = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
-                                   windowHeight, flags);
+        const SDL_Rect place = OpeningPlace(std::min(width * mZoom, area.w), std::min(height * mZoom, area.h), area);
+        mWindow = SDL_CreateWindow(name.c_str(), place.x, place.y, place.w, place.h, flags);
         if (mWindow == nullptr) {
             std::fprintf(stderr, "nubilo: cannot create the window: %s\n", SDL_GetError());
             return;
@@ -217,7 +235,7 @@ public:
         // top-right corner goes first. A display larger than the screen has no such size.
         if (width <= area.w && height <= area.h) SDL_SetWindowMinimumSize(mWindow, width, height);
         mActive = visible;
-        mPresenter = std::make_unique<WindowPresenter>(mPath, mMaxZoom);
+        mPresenter = std::make_unique<WindowPresenter>(mPath, kMaxZoom);
         std::string error;
         if (!mPresenter->Attach(mWindow, error)) {
             std::fprintf(stderr, "nubilo: cannot draw in the window: %s\n", error.c_str());
@@ -347,6 +365,89 @@ private:
     }
 
 
+    // A run from the menu opens the window as the last one left it (device/sdl/window_memory.h):
+    // in full screen or not, unless the settings say which.
+    void RecallWindow()
+    {
+        const std::string& path = mSettings.windowStatePath;
+        if (path.empty()) return;
+        std::string reason;
+        mRecalled = ReadWindowMemory(path, mMemory, reason);
+        if (!mRecalled) {
+            mMemory = WindowMemory{};
+            if (!reason.empty())
+                std::fprintf(stderr, "nubilo: %s: %s; the window opens as if it were not there\n",
+                             PrintablePath(path).c_str(), reason.c_str());
+            return;
+        }
+        if (mSettings.given.Value(Setting::FullScreen).empty()) mFullScreen = mMemory.fullScreen;
+    }
+
+    // Centred at its zoom; or, after a run from the menu, where that run left it, and as large
+    // for a display of the same size when no zoom is asked for. A place no monitor shows is not
+    // taken back.
+    SDL_Rect OpeningPlace(int width, int height, const SDL_Rect& area) const
+    {
+        SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height};
+        if (!mRecalled || !mMemory.placeKnown) return place;
+        const GXDisplayProperties& props = DisplayProperties();
+        if (mSettings.zoom == 0 && mMemory.displayWidth == props.cxWidth && mMemory.displayHeight == props.cyHeight) {
+            place.w = std::min(mMemory.width, area.w);
+            place.h = std::min(mMemory.height, area.h);
+        }
+        if (OnAMonitor(SDL_Rect{mMemory.x, mMemory.y, place.w, place.h})) {
+            place.x = mMemory.x;
+            place.y = mMemory.y;
+        }
+        return place;
+    }
+
+    // At least a corner of the window that a pointer can take hold of is on some monitor.
+    static bool OnAMonitor(const SDL_Rect& window)
+    {
+        const int displays = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < displays; ++i) {
+            SDL_Rect bounds{};
+            SDL_Rect shown{};
+            if (SDL_GetDisplayBounds(i, &bounds) != 0 || SDL_IntersectRect(&window, &bounds, &shown) == SDL_FALSE) continue;
+            if (shown.w >= std::min(window.w, 64) && shown.h >= std::min(window.h, 64)) return true;
+        }
+        return false;
+    }
+
+    // The end of a run from the menu: the window's state and its place out of full screen, for
+    // the next. A place this run never learnt (the window manager made it full screen itself)
+    // stays the last run's.
+    void RememberWindow()
+    {
+        const std::string& path = mSettings.windowStatePath;
+        if (path.empty() || mWindow == nullptr) return;
+        WindowMemory memory = mMemory;
+        memory.fullScreen = mFullScreen;
+        const bool learnt = !mFullScreen || mWindowedKnown;
+        if (learnt || memory.displayWidth == 0) {
+            const GXDisplayProperties& props = DisplayProperties();
+            memory.displayWidth = props.cxWidth;
+            memory.displayHeight = props.cyHeight;
+        }
+        if (learnt) {
+            SDL_Rect place = mWindowed;
+            if (!mFullScreen) {
+                SDL_GetWindowPosition(mWindow, &place.x, &place.y);
+                SDL_GetWindowSize(mWindow, &place.w, &place.h);
+            }
+            memory.placeKnown = place.w > 0 && place.h > 0;
+            memory.x = place.x;
+            memory.y = place.y;
+            memory.width = place.w;
+            memory.height = place.h;
+        }
+        std::string reason;
+        if (!WriteWindowMemory(path, memory, reason))
+            std::fprintf(stderr, "nubilo: %s: cannot keep the window's place: %s\n", PrintablePath(path).c_str(),
+                         reason.c_str());
+    }
+
     // A window whose frame reaches past the work area (its size chosen before the window
     // manager framed it, or given back so by full screen) is made to fit, frame and all.
     void FitWorkArea()
@@ -382,7 +483,7 @@ private:
         int zoom = static_cast<int>(usable.w / static_cast<int>(props.cxWidth));
         const int byHeight = static_cast<int>(usable.h / static_cast<int>(props.cyHeight));
         if (byHeight < zoom) zoom = byHeight;
-        if (zoom > mMaxZoom) zoom = mMaxZoom;
+        if (zoom > kMaxZoom) zoom = kMaxZoom;
         return zoom < 1 ? 1 : zoom;
     }
 
@@ -424,12 +525,14 @@ private:
         if (mWindow == nullptr || mFullScreen) return;
         mFullScreen = true;
         HoldOffScreenSaver();
+        // Where the window goes back to, and what the next run from the menu opens at.
+        SDL_GetWindowPosition(mWindow, &mWindowed.x, &mWindowed.y);
+        SDL_GetWindowSize(mWindow, &mWindowed.w, &mWindowed.h);
+        mWindowedKnown = true;
         if (HasWindowManager(mWindow)) {
             if (SDL_SetWindowFullscreen(mWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
                 std::fprintf(stderr, "nubilo: cannot switch to full screen: %s\n", SDL_GetError());
         } else {
-            SDL_GetWindowPosition(mWindow, &mWindowed.x, &mWindowed.y);
-            SDL_GetWindowSize(mWindow, &mWindowed.w, &mWindowed.h);
             SDL_Rect bounds{};
             const int index = SDL_GetWindowDisplayIndex(mWindow);
             if (SDL_GetDisplayBounds(index >= 0 ? index : 0, &bounds) == 0) {
@@ -613,13 +716,13 @@ private:
         }
     }
 
-    int mZoom = 1;
-    int mMaxZoom = 1;
+    const DeviceSettings& mSettings;
+    int mZoom = 1;  // 0 in the settings: the largest that fits, known once the video is up
     bool mFullScreen = false;
-    bool mRealClock = true;
-    std::string mRecordPath;
+    bool mRealClock = true;  // steps wait for their time; on the virtual clock they never do
     std::optional<ScriptPlayer> mScript;
-    bool mVideo = false;
+    WindowMemory mMemory;  // the last run's window, when the settings keep it
+    bool mRecalled = false;
     PresentPath mPath = PresentPath::Surface;
     SDL_Window* mWindow = nullptr;
     std::unique_ptr<WindowPresenter> mPresenter;
@@ -631,7 +734,8 @@ private:
     bool mPenDown = false;
     bool mActive = false;  // what the program was last told: the window is seen
     bool mCovering = false;  // full screen without a window manager: the window covers the monitor
-    SDL_Rect mWindowed{};    // where the window was before that
+    SDL_Rect mWindowed{};    // where the window was before full screen
+    bool mWindowedKnown = false;
     bool mReturnTaken = false;  // the Return of an Alt+Enter: its release is ours too
     bool mEscapeTaken = false;  // the Escape that left full screen: its release is ours too
     bool mToldNoDialogs = false;
@@ -641,7 +745,7 @@ private:
 
 bool DesktopSize(std::uint32_t& width, std::uint32_t& height, std::string& error)
 {
-    if (!OpenVideo(error)) return false;
+    if (!StartVideo(error)) return false;
     SDL_DisplayMode mode{};
     const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
     if (known) {
@@ -650,22 +754,18 @@ bool DesktopSize(std::uint32_t& width, std::uint32_t& height, std::string& error
     } else {
         error = std::string("the desktop's size is unknown: ") + SDL_GetError();
     }
-    CloseVideo();
     return known;
 }
 
 bool CanOpenWindowDevice()
 {
     std::string ignored;
-    if (!OpenVideo(ignored)) return false;
-    CloseVideo();
-    return true;
+    return StartVideo(ignored);
 }
 
-std::unique_ptr<platform::DeviceBackend> OpenWindowDevice(const WindowOptions& options, std::optional<ScriptPlayer> script,
-                                                          std::string& error)
+std::unique_ptr<platform::DeviceBackend> OpenWindowDevice(const DeviceSettings& settings, std::string& error)
 {
-    auto device = std::make_unique<WindowDevice>(options, std::move(script));
+    auto device = std::make_unique<WindowDevice>(settings);
     if (!device->Open(error)) return nullptr;
     return device;
 }

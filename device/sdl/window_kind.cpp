@@ -3,8 +3,6 @@
 #include "device/device_settings.h"
 #include "device/sdl/window_device.h"
 
-#include <optional>
-
 namespace nubilo::device {
 namespace {
 
@@ -13,19 +11,6 @@ bool IsSet(EnvLookup lookup, const char* name)
 {
     const char* value = lookup != nullptr ? lookup(name) : nullptr;
     return value != nullptr && value[0] != 0;
-}
-
-std::unique_ptr<platform::DeviceBackend> Open(const DeviceSettings& settings, std::string& error)
-{
-    WindowOptions options;
-    options.zoom = settings.zoom;
-    options.maxZoom = kMaxZoom;
-    options.fullScreen = settings.fullScreen;
-    options.realClock = settings.clock == ClockKind::Real;
-    options.recordPath = settings.recordPath;
-    std::optional<ScriptPlayer> player;
-    if (!settings.inputPath.empty() || !settings.script.empty()) player.emplace(settings.script);
-    return OpenWindowDevice(options, std::move(player), error);
 }
 
 }  // namespace
@@ -43,6 +28,6 @@ bool PreferWindowDevice(EnvLookup lookup)
     return (kDesktopAlwaysThere || IsSet(lookup, "DISPLAY") || IsSet(lookup, "WAYLAND_DISPLAY")) && CanOpenWindowDevice();
 }
 
-const DeviceKind kWindowDevice{"window", &PreferWindowDevice, &Open, ClockKind::Real, &DesktopSize, true};
+const DeviceKind kWindowDevice{"window", &PreferWindowDevice, &OpenWindowDevice, ClockKind::Real, &DesktopSize, true};
 
 }  // namespace nubilo::device
