@@ -10,10 +10,12 @@ endif()
 
 # Expat, configured as Debian builds it (DTDs, namespaces, 1024 context bytes), entropy from
 # /dev/urandom (the browser's crypto.getRandomValues underneath).
-file(WRITE ${CMAKE_BINARY_DIR}/expat/expat_config.h
-     "#pragma once\n#define BYTEORDER 1234\n#define HAVE_FCNTL_H 1\n#define HAVE_STDINT_H 1\n"
-     "#define HAVE_STDLIB_H 1\n#define HAVE_STRING_H 1\n#define HAVE_UNISTD_H 1\n#define STDC_HEADERS 1\n"
-     "#define XML_CONTEXT_BYTES 1024\n#define XML_DEV_URANDOM 1\n#define XML_DTD 1\n#define XML_NS 1\n")
+# Written only when its text changes (file(WRITE) would stamp it anew at every configure, and
+# every `make web` would then recompile Expat and relink the program).
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/expat/expat_config.h CONTENT
+     "#pragma once\n#define BYTEORDER 1234\n#define HAVE_FCNTL_H 1\n#define HAVE_STDINT_H 1\n\
+#define HAVE_STDLIB_H 1\n#define HAVE_STRING_H 1\n#define HAVE_UNISTD_H 1\n#define STDC_HEADERS 1\n\
+#define XML_CONTEXT_BYTES 1024\n#define XML_DEV_URANDOM 1\n#define XML_DTD 1\n#define XML_NS 1\n")
 add_library(nubilo_expat STATIC ${NUBILO_EXPAT_SOURCE}/lib/xmlparse.c ${NUBILO_EXPAT_SOURCE}/lib/xmlrole.c
                                 ${NUBILO_EXPAT_SOURCE}/lib/xmltok.c)
 target_include_directories(nubilo_expat SYSTEM PUBLIC ${NUBILO_EXPAT_SOURCE}/lib PRIVATE ${CMAKE_BINARY_DIR}/expat)
@@ -115,11 +117,17 @@ set(nubilo_page_copies
 foreach(size 16 32 48 192 256 512)
   list(APPEND nubilo_page_copies ${icon_dir}/nubilo-${size}.png)
 endforeach()
-# Always run, so an edit of a page file reaches the folder without relinking the program.
-add_custom_target(nubilo_page ALL
+# Run when a page file, the program or the finishing step changes, so an edit of a page file
+# reaches the folder without relinking the program, and a build with nothing changed does nothing.
+set(nubilo_page_stamp ${CMAKE_BINARY_DIR}/nubilo_page.stamp)
+add_custom_command(OUTPUT ${nubilo_page_stamp}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${nubilo_page_copies} ${NUBILO_WEB_OUTPUT}/
   COMMAND ${NUBILO_WEB_NODE} ${PROJECT_SOURCE_DIR}/scripts/finish-web.mjs ${NUBILO_WEB_OUTPUT}
           ${PROJECT_SOURCE_DIR}/web/service_worker.js
+  COMMAND ${CMAKE_COMMAND} -E touch ${nubilo_page_stamp}
+  DEPENDS ${nubilo_page_copies} nubilo nubilo_bench ${PROJECT_SOURCE_DIR}/scripts/finish-web.mjs
+          ${PROJECT_SOURCE_DIR}/web/service_worker.js
   COMMENT "Page files, service worker and precompressed copies in ${NUBILO_WEB_OUTPUT}"
   VERBATIM)
+add_custom_target(nubilo_page ALL DEPENDS ${nubilo_page_stamp})
 add_dependencies(nubilo_page nubilo nubilo_bench nubilo_constants_js)
