@@ -1,5 +1,6 @@
 // The program on the desktop: its command line, device settings from the environment, then the
 // shared run.
+#include "app/ambient_run.h"
 #include "app/command_line.h"
 #include "app/device_table.h"
 #include "app/run_on_device.h"
@@ -16,6 +17,11 @@ int main(int argc, char** argv)
     // Taken before anything else, so the version and the configuration are the running
     // program's own even if its file is replaced or deleted while it runs.
     (void)nubilo::platform::ModulePathBytes();
+    // A screen saver's host speaks first: its command lines are its own.
+    const auto lookup = [](const char* name) { return nubilo::platform::HostEnvironmentValue(name); };
+    const nubilo::app::AmbientCommand ambient = nubilo::app::ReadAmbientCommandLine(
+        argc, argv, nubilo::app::IsScreenSaverFile(nubilo::platform::ModulePathBytes()), lookup);
+    if (ambient.kind != nubilo::app::AmbientCommand::Kind::None) return nubilo::app::RunAmbient(ambient, argv);
     using nubilo::app::CommandLine;
     const CommandLine line = nubilo::app::ReadCommandLine(argc, argv);
     switch (line.action) {

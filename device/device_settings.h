@@ -9,6 +9,7 @@
 #include "device/setting_values.h"
 #include "platform/device_backend.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ struct PixelFormat {
     bool pitchGiven = false;
     std::uint64_t pitch = 0;  // pitch=N, when given; else rows are packed
     std::string text = "rgb565";  // as given, for messages
+};
+
+// An ambient run's place (a screen saver's), set by its entry point, never by a NUBILO_* setting.
+struct AmbientPlace {
+    bool fullScreen = true;         // every monitor; else the host window below
+    std::uintptr_t hostWindow = 0;  // an X window (0: the root) or the preview window's handle
+    void (*end)(bool resized) = nullptr;  // device/ambient_device.h's AmbientEnd
 };
 
 struct DeviceSettings {
@@ -40,6 +48,7 @@ struct DeviceSettings {
     // Where the window's last size, place and full-screen state are kept from run to run (a
     // start with --state-dir); empty = not kept.
     std::string windowStatePath;
+    AmbientPlace ambient;                         // the ambient device's alone
 };
 
 // The display becomes width x height pixels, the format's pitches following the new size

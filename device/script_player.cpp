@@ -16,12 +16,19 @@ using platform::QueueInput;
 using platform::QueueKeyPress;
 using platform::QueuePen;
 
+ScriptPlayer::ScriptPlayer(CompactScript commands, bool loop) : mCommands(std::move(commands))
+{
+    for (std::size_t i = 0; loop && i < mCommands.size() && !mLoop; ++i)
+        mLoop = mCommands[i].kind == ScriptCommandKind::Wait && mCommands[i].passes > 0;
+}
+
 void ScriptPlayer::BeginPass()
 {
     if (mWaiting) {
         if (platform::StepsEnded() < mWaitUntil) return;
         mWaiting = false;
     }
+    if (mLoop && mNext == mCommands.size()) mNext = 0;
     if (mNext == mCommands.size()) {
         // Asked a step after the last line, so that line's effect gets its step.
         if (!mClosed && platform::StepsEnded() >= mCloseAt) {

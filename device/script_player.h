@@ -3,7 +3,8 @@
 // frame loop go by (counted by StepsEnded) before any more are taken. So "wait 100" lets 100
 // steps run, and the lines after it are seen in the pass after step 100, before step 101; on
 // the virtual clock, one step a pass, that is pass 101. Once the script is used up, the window
-// is asked to close, once: a step after its last line, or at once when it ends on a wait.
+// is asked to close, once: a step after its last line, or at once when it ends on a wait. A
+// looping player (an ambient run's) starts again from the first line instead, and never closes.
 #pragma once
 
 #include "device/compact_script.h"
@@ -18,6 +19,9 @@ class ScriptPlayer {
 public:
     ScriptPlayer() = default;
     explicit ScriptPlayer(CompactScript commands) : mCommands(std::move(commands)) {}
+    // Looping: the script starts again once it is used up. Only a script that lets a step go
+    // by loops, so a lap never takes a pass of its own without end; any other just ends.
+    ScriptPlayer(CompactScript commands, bool loop);
 
     // Called at the start of each pass; queues the messages and device work of the due lines.
     void BeginPass();
@@ -40,6 +44,7 @@ private:
     std::uint64_t mWaitUntil = 0;  // the StepsEnded() count that ends the wait
     std::uint64_t mCloseAt = 0;    // the count from which the used-up script closes the window
     bool mClosed = false;
+    bool mLoop = false;
     InputRecorder* mRecorder = nullptr;
 };
 

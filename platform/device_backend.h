@@ -60,6 +60,11 @@ public:
     // The clock of a run on the real clock; nullptr: the host's monotonic clock.
     virtual CounterSource* RealClock() { return nullptr; }
 
+    // False for a device that runs beside any other instance of the program (a screen saver
+    // previewed while another runs): FindWindowW then finds no other process's window and
+    // CreateWindowExW takes no lock, so the single-instance rule does not apply to it.
+    virtual bool OneInstance() const { return true; }
+
     // The first PeekMessageW of a pass of the message loop (the first after one that returned 0)
     // calls this before it looks at the queue: the device queues the input that is due.
     virtual void BeginPass() {}

@@ -251,7 +251,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         return nullptr;
     }
     // Two starts at once both find no other instance; the lock decides which one runs.
-    const host::InstanceClaim claim = host::AcquireInstance(InstanceName(windowClass->name));
+    const host::InstanceClaim claim = CurrentDevice().OneInstance()
+                                          ? host::AcquireInstance(InstanceName(windowClass->name))
+                                          : host::InstanceClaim::Unavailable;
     if (claim == host::InstanceClaim::HeldElsewhere) {
         s.otherInstance = true;
         SetLastError(ERROR_ALREADY_EXISTS);
@@ -347,7 +349,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
         if (classMatches && titleMatches) return s.window->handle;
     }
     // Another process is known by its class alone: the lock is per class.
-    if (className == nullptr || IS_INTRESOURCE(className)) return nullptr;
+    if (className == nullptr || IS_INTRESOURCE(className) || !CurrentDevice().OneInstance()) return nullptr;
     const bool ownClass = s.window && s.window->holdsInstance && s.window->className == Text(className);
     if (!ownClass && host::IsInstanceRunningElsewhere(InstanceName(Text(className)))) {
         s.foundClass = std::u16string(Text(className));
