@@ -11,6 +11,8 @@
 // Any other command line is the program's own (app/command_line.h).
 #pragma once
 
+#include "app/command_line.h"
+
 #include <cstdint>
 #include <string>
 
@@ -24,8 +26,6 @@ struct AmbientCommand {
     std::uintptr_t owner = 0;       // Settings: the dialog that asked (/c:HWND), 0 for none
     std::string error;              // Bad: one line naming the argument
 };
-
-using EnvLookup = const char* (*)(const char* name);
 
 // screenSaverFile: the program runs as a .scr. lookup reads XSCREENSAVER_WINDOW.
 AmbientCommand ReadAmbientCommandLine(int argc, const char* const* argv, bool screenSaverFile, EnvLookup lookup);

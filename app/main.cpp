@@ -18,9 +18,9 @@ int main(int argc, char** argv)
     // program's own even if its file is replaced or deleted while it runs.
     (void)nubilo::platform::ModulePathBytes();
     // A screen saver's host speaks first: its command lines are its own.
-    const auto lookup = [](const char* name) { return nubilo::platform::HostEnvironmentValue(name); };
+    const auto environment = [](const char* name) { return nubilo::host::HostEnvironmentValue(name); };
     const nubilo::app::AmbientCommand ambient = nubilo::app::ReadAmbientCommandLine(
-        argc, argv, nubilo::app::IsScreenSaverFile(nubilo::platform::ModulePathBytes()), lookup);
+        argc, argv, nubilo::app::IsScreenSaverFile(nubilo::platform::ModulePathBytes()), environment);
     if (ambient.kind != nubilo::app::AmbientCommand::Kind::None) return nubilo::app::RunAmbient(ambient, argv);
     using nubilo::app::CommandLine;
     const CommandLine line = nubilo::app::ReadCommandLine(argc, argv);
@@ -33,7 +33,6 @@ int main(int argc, char** argv)
     case CommandLine::Action::Run: break;
     }
     std::string error;
-    const auto environment = [](const char* name) { return nubilo::host::HostEnvironmentValue(name); };
     if (line.stateDirectory) {
         const std::string folder = nubilo::app::StateDirectory(environment, error);
         if (folder.empty() || !nubilo::app::EnterDirectory(folder, error)) {
