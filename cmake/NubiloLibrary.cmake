@@ -25,13 +25,14 @@ function(nubilo_library name)
 endfunction()
 
 # One GoogleTest executable per test folder; every .cpp in the folder belongs to it.
+# LABELS: ctest labels for all of its tests (desktop: the ones that need a display or Wine).
 function(nubilo_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE NUBILO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   # Value-parameterised cases are named by their generators; without NO_PRETTY_VALUES this CMake
   # keeps the printed parameter in the test's name.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
 endfunction()
