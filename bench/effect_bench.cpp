@@ -1,10 +1,13 @@
 // Times the field update, the filter, the render and a whole frame at four display sizes, and in
 // the same run memcpy of one field buffer and the plain kernels, then prints each case as a
 // multiple of memcpy of the same bytes and as a speed-up over its plain version. First it names
-// the CPU model and the kernel paths the effect chose.
+// the CPU model and the kernel paths the effect chose. With --threads first, it times instead the
+// step and the frame of the two largest sizes over 1, 2, 4 and 8 threads and over the count the
+// program chooses, against one core's memcpy in the same run.
 #include "bench/heat_rings.h"
 #include "bench/steady_effect.h"
 #include "diag/profile_markers.h"
+#include "effect/band_pool.h"
 #include "effect/heat_effect.h"
 #include "effect/heat_field_filter.h"
 #include "effect/kernel_choice.h"
@@ -40,6 +43,11 @@ struct Size {
 };
 
 constexpr Size kSizes[] = {{240, 320}, {480, 640}, {1920, 1080}, {3840, 2160}};
+constexpr Size kThreadedSizes[] = {{3840, 2160}, {7680, 4320}};
+// Forced thread counts of the threaded table; 0 is the program's own choice.
+constexpr unsigned kThreadCounts[] = {0, 1, 2, 4, 8};
+// The whole step at 7680x4320 is to take at most this multiple of one core's memcpy of its field.
+constexpr double kStepTarget = 0.75;
 
 // The one effect, set up for a size when a case of another size comes first.
 class Stage {
@@ -50,12 +58,16 @@ public:
         return stage;
     }
 
-    void Use(const Size& s)
+    // threads: forced for the effect's Init, 0 for its own choice; the single-core table has one.
+    void Use(const Size& s, unsigned threads = 1)
     {
-        if (mReady && mSize.width == s.width && mSize.height == s.height) return;
+        if (mReady && mSize.width == s.width && mSize.height == s.height && mThreads == threads) return;
         mSize = s;
+        mThreads = threads;
         mReady = true;
+        nubilo::effect::ForceBandThreads(threads);
         nubilo::bench::OpenSteadyEffect(s.width, s.height);
+        nubilo::effect::ForceBandThreads(0);
         const std::size_t cells = gHeatEffect.mCellCount;
         mSource.assign(cells, 0);
         mTarget.assign(cells, 0);
@@ -74,6 +86,7 @@ public:
 
 private:
     Size mSize{};
+    unsigned mThreads = 0;
     bool mReady = false;
 };
 
@@ -201,11 +214,40 @@ void Frame(benchmark::State& state, Size size, StoreChoice stores)
     nubilo::effect::ChooseStores(StoreChoice::Measured);
 }
 
+// The step, or the whole frame, of a field stepped on the given number of threads.
+void Threaded(benchmark::State& state, Size size, unsigned threads, bool frame, StoreChoice stores)
+{
+    Stage& stage = Stage::Get();
+    stage.Use(size, threads);
+    stage.ResetField();
+    nubilo::effect::ChooseStores(stores);
+    for (auto _ : state) {
+        gHeatEffect.Update(kFrameStep);
+        if (frame) benchmark::DoNotOptimize(gHeatEffect.Render());
+        benchmark::ClobberMemory();
+    }
+    nubilo::effect::ChooseStores(StoreChoice::Measured);
+}
+
+unsigned ThreadsOf(unsigned forced, const Size& size)
+{
+    return forced != 0 ? forced
+                       : nubilo::effect::BandThreadsForField(std::size_t{size.width + 2} * (size.height + 2));
+}
+
 // Names are formatted, not concatenated: GCC 12 warns falsely (-Wrestrict) on string + string at -O3.
 std::string CaseName(const char* kind, const Size& size)
 {
     char name[64];
     std::snprintf(name, sizeof name, "%s/%ux%u", kind, size.width, size.height);
+    return name;
+}
+
+std::string ThreadedName(const char* kind, const Size& size, unsigned threads)
+{
+    char name[80];
+    std::snprintf(name, sizeof name, "%s/%ux%u/threads:%s", kind, size.width, size.height,
+                  threads == 0 ? "chosen" : std::to_string(threads).c_str());
     return name;
 }
 
@@ -269,6 +311,43 @@ void PrintTable(const Collector& results)
                 "(FilterOrdinary and FilterStreamed the same for Filter).\n");
 }
 
+void PrintThreadedTable(const Collector& results)
+{
+    std::printf("%-14s %-10s %-8s %11s %9s %9s\n", "case", "size", "threads", "time (us)", "x memcpy", "speed-up");
+    const char* cases[] = {"Step", "StepOrdinary", "StepStreamed", "Frame"};
+    for (const Size& size : kThreadedSizes) {
+        char sizeName[32];
+        std::snprintf(sizeName, sizeof sizeName, "%ux%u", size.width, size.height);
+        const double copy = results.Seconds(CaseName("Memcpy", size));
+        std::printf("%-14s %-10s %-8s %11.1f %9s\n", "memcpy", sizeName, "1", copy * 1e6, "1.00");
+        for (const char* name : cases) {
+            const double one = results.Seconds(ThreadedName(name, size, 1));
+            for (unsigned threads : kThreadCounts) {
+                const double t = results.Seconds(ThreadedName(name, size, threads));
+                if (t <= 0.0) continue;
+                char count[24];
+                std::snprintf(count, sizeof count, threads == 0 ? "%u (own)" : "%u", ThreadsOf(threads, size));
+                std::printf("%-14s %-10s %-8s %11.1f %9.2f %8.2fx\n", name, sizeName, count, t * 1e6,
+                            copy > 0.0 ? t / copy : 0.0, one > 0.0 ? one / t : 0.0);
+            }
+        }
+    }
+    const Size& largest = kThreadedSizes[std::size(kThreadedSizes) - 1];
+    const double copy = results.Seconds(CaseName("Memcpy", largest));
+    const double step = results.Seconds(ThreadedName("Step", largest, 0));
+    if (copy > 0.0 && step > 0.0)
+        std::printf("Step at %ux%u on the program's %u threads: %.2fx one core's memcpy of the field (target at "
+                    "most %.2fx): %s\n",
+                    largest.width, largest.height, ThreadsOf(0, largest), step / copy, kStepTarget,
+                    step / copy <= kStepTarget ? "met" : "not met");
+    std::printf("x memcpy: time / one core's memcpy of one field buffer (4 bytes a cell) of the same size.\n"
+                "speed-up: the time on one thread / this time. Fastest of the repetitions. Step is Update\n"
+                "(particles, then the filter and the colour mapping in bands) with the stores the start-up\n"
+                "measurement chose, StepOrdinary and StepStreamed with each kind; Frame is Update + Render.\n"
+                "Threads: own is the program's choice (usable cores, at most %u).\n",
+                nubilo::effect::kMaxBandThreads);
+}
+
 // The CPU as /proc/cpuinfo names it: model name, family and model of the first processor.
 void PrintCpu()
 {
@@ -311,6 +390,27 @@ void PrintKernelPaths()
     }
 }
 
+// The program's own count first, so that the start-up measurement of the stores is made on the
+// pool the program would have.
+void RegisterThreadedCases()
+{
+    const unsigned usable = nubilo::effect::BandThreadsForField(std::size_t{1} << 30);
+    for (const Size& size : kThreadedSizes) {
+        benchmark::RegisterBenchmark(CaseName("Memcpy", size).c_str(), Memcpy, size);
+        for (unsigned threads : kThreadCounts) {
+            if (threads > 1 && threads > usable) continue;  // more threads than cores tells nothing
+            benchmark::RegisterBenchmark(ThreadedName("Step", size, threads).c_str(), Threaded, size, threads, false,
+                                         StoreChoice::Measured);
+            benchmark::RegisterBenchmark(ThreadedName("StepOrdinary", size, threads).c_str(), Threaded, size, threads,
+                                         false, StoreChoice::Plain);
+            benchmark::RegisterBenchmark(ThreadedName("StepStreamed", size, threads).c_str(), Threaded, size, threads,
+                                         false, StoreChoice::Streaming);
+            benchmark::RegisterBenchmark(ThreadedName("Frame", size, threads).c_str(), Threaded, size, threads, true,
+                                         StoreChoice::Measured);
+        }
+    }
+}
+
 void RegisterCases()
 {
     for (const Size& size : kSizes) {
@@ -341,14 +441,25 @@ int main(int argc, char** argv)
 {
     // The effect looks for its configuration file on every set-up; the note is not wanted here.
     nubilo::platform::SetDebugOutputSink([](std::u16string_view, void*) {}, nullptr);
-    RegisterCases();
+    const bool threaded = argc > 1 && std::strcmp(argv[1], "--threads") == 0;
+    if (threaded) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+        RegisterThreadedCases();
+    } else {
+        RegisterCases();
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     PrintCpu();
     Collector results;
     benchmark::RunSpecifiedBenchmarks(&results);
     PrintKernelPaths();
-    PrintTable(results);
+    if (threaded)
+        PrintThreadedTable(results);
+    else
+        PrintTable(results);
     benchmark::Shutdown();
     return 0;
 }

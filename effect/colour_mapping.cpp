@@ -1,5 +1,6 @@
 #include "effect/colour_mapping.h"
 
+#include "effect/band_pool.h"
 #include "effect/colour_mapping_avx2.h"
 #include "effect/kernel_choice.h"
 
@@ -104,14 +105,36 @@ void ColourMapper::MapRow(const Fixed12* cells, std::size_t count, RGB565* out) 
     MapRowPortable(cells, count, mPalette, out);
 }
 
+namespace {
+
+struct Mapping {
+    const Fixed12* field;
+    std::uint32_t gridWidth, gridHeight;
+    const ColourMapper* mapper;
+    RGB565* out;
+};
+
+void MapBand(void* context, unsigned band, unsigned bands)
+{
+    const Mapping& m = *static_cast<const Mapping*>(context);
+    const std::size_t w = m.gridWidth - 2;
+    const RowBand rows = BandOfRows(m.gridHeight, band, bands);
+    for (std::size_t r = rows.first; r < rows.end; ++r)
+        m.mapper->MapRow(m.field + r * m.gridWidth + 1, w, m.out + (r - 1) * w);
+}
+
+}  // namespace
+
 void MapHeatToColour(const Fixed12* field, std::uint32_t gridWidth, std::uint32_t gridHeight,
-                     const RGB565* palette, RGB565* out)
+                     const RGB565* palette, RGB565* out, BandPool* bands)
 {
     if (gridWidth < 3 || gridHeight < 3) return;
-    const std::size_t w = gridWidth - 2;
-    const std::size_t h = gridHeight - 2;
     const ColourMapper mapper(palette);
-    for (std::size_t y = 0; y < h; ++y) mapper.MapRow(field + (y + 1) * gridWidth + 1, w, out + y * w);
+    Mapping mapping{field, gridWidth, gridHeight, &mapper, out};
+    if (bands != nullptr && bands->Threads() > 1)
+        bands->Run(MapBand, &mapping);
+    else
+        MapBand(&mapping, 0, 1);
 }
 
 }  // namespace nubilo::effect

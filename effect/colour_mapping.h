@@ -9,6 +9,8 @@
 
 namespace nubilo::effect {
 
+class BandPool;
+
 // A palette made ready for mapping row after row: the fused step maps each row the filter
 // finishes, so the tables are built once per step, not once per row.
 class ColourMapper {
@@ -29,8 +31,8 @@ private:
 
 // For each interior cell of the gridWidth x gridHeight field, row by row, writes the palette
 // entry that PaletteIndexForHeight selects to out: (gridWidth - 2) x (gridHeight - 2) pixels, rows
-// back to back.
+// back to back. With a pool of more than one thread, each maps one band of rows.
 void MapHeatToColour(const Fixed12* field, std::uint32_t gridWidth, std::uint32_t gridHeight,
-                     const RGB565* palette, RGB565* out);
+                     const RGB565* palette, RGB565* out, BandPool* bands = nullptr);
 
 }  // namespace nubilo::effect

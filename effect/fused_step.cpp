@@ -1,5 +1,6 @@
 #include "effect/fused_step.h"
 
+#include "effect/band_pool.h"
 #include "effect/colour_mapping.h"
 #include "effect/colour_mapping_avx2.h"
 #include "effect/heat_field_filter.h"
@@ -41,6 +42,9 @@ __attribute__((target("avx2"), always_inline)) inline void MapTail(const Fixed12
     avx2::MapRow(cells + start, w - 1 - start, t, image + start - 1);
 }
 
+// Both kernels fill rows 1 to h - 2 of the view they are given, and map them to the image's rows 0
+// to h - 3; the view's first and last rows are the caller's.
+
 // The filter's row pairs with the mapping of the pair before woven into the same loop: the
 // mapping's shuffles then run while the filter's loads wait on memory, instead of after them.
 // Ordinary stores only.
@@ -48,7 +52,6 @@ __attribute__((target("avx2"))) void FilterAndMapAvx2(const std::uint32_t* src, 
                                                       std::size_t h, const avx2::ShuffleTables& t, RGB565* image)
 {
     const std::size_t pixels = w - 2;
-    std::memset(dst, 0, w * sizeof(Fixed12));
     std::size_t r = 1;
     for (; r + 2 < h; r += 2) {
         Fixed12* out0 = dst + r * w;
@@ -76,7 +79,6 @@ __attribute__((target("avx2"))) void FilterAndMapAvx2(const std::uint32_t* src, 
         avx2::Row(src + (r - 1) * w, dst + r * w, w);
         MapTail(dst + r * w, 1, w, t, image + (r - 1) * pixels);
     }
-    std::memset(dst + (h - 1) * w, 0, w * sizeof(Fixed12));
 }
 
 // The same with streaming stores for the field. Its rows go to memory past the caches, where the
@@ -88,7 +90,6 @@ __attribute__((target("avx2"))) void FilterAndMapAvx2Streamed(const std::uint32_
                                                               RGB565* image, Fixed12* scratch)
 {
     const std::size_t pixels = w - 2;
-    std::memset(dst, 0, w * sizeof(Fixed12));
     std::size_t r = 1;
     for (; r + 2 < h; r += 2) {
         Fixed12* const kept = scratch + ((r >> 1) & 1) * 2 * w;       // this pair's two rows
@@ -137,36 +138,73 @@ __attribute__((target("avx2"))) void FilterAndMapAvx2Streamed(const std::uint32_
         avx2::Row(src + (r - 1) * w, dst + r * w, w);
         MapTail(dst + r * w, 1, w, t, image + (r - 1) * pixels);
     }
-    std::memset(dst + (h - 1) * w, 0, w * sizeof(Fixed12));
     _mm_sfence();  // streamed stores are weakly ordered: finish them before the field is read
 }
 #endif
 
-}  // namespace
+// One step's fused pass, shared by the bands of a pool.
+struct Pass {
+    const Fixed12* src;
+    Fixed12* dst;
+    std::uint32_t width, height;
+    std::uint32_t* columnSums;  // FilterScratchSize(width) values for each band
+    const ColourMapper* mapper;
+    RGB565* image;
+};
 
-void FilterAndMapHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
-                           std::uint32_t* columnSums, const RGB565* palette, RGB565* image)
+// Rows first to end - 1 of the field, filtered and mapped: views of the kernels' own shape, with
+// the stores the whole field's size calls for.
+void FilterAndMapRows(const Pass& p, std::size_t first, std::size_t end, std::uint32_t* columnSums)
 {
-    const ColourMapper mapper(palette);
+    if (first >= end) return;
+    const std::size_t w = p.width;
+    const std::size_t pixels = w - 2;
 #ifdef NUBILO_FUSED_AVX2
-    const std::size_t cells = std::size_t{width} * height;
-    if (mapper.VectorTables() != nullptr && height >= 3 && width >= avx2::kMinStreamWidth &&
-        StoresAreStreamed(cells, StoreUse::FusedStep)) {
-        FilterAndMapAvx2Streamed(reinterpret_cast<const std::uint32_t*>(src), dst, width, height,
-                                 *reinterpret_cast<const avx2::ShuffleTables*>(mapper.VectorTables()), image,
-                                 reinterpret_cast<Fixed12*>(columnSums));
+    const std::size_t cells = w * p.height;
+    const std::size_t view = (first - 1) * w;
+    const std::size_t viewRows = end - first + 2;
+    const auto* src = reinterpret_cast<const std::uint32_t*>(p.src) + view;
+    RGB565* const image = p.image + (first - 1) * pixels;
+    const auto* tables = reinterpret_cast<const avx2::ShuffleTables*>(p.mapper->VectorTables());
+    if (tables != nullptr && w >= avx2::kMinStreamWidth && StoresAreStreamed(cells, StoreUse::FusedStep)) {
+        FilterAndMapAvx2Streamed(src, p.dst + view, w, viewRows, *tables, image, reinterpret_cast<Fixed12*>(columnSums));
         return;
     }
-    if (mapper.VectorTables() != nullptr && height >= 3 && width >= kMinInterleavedPixels + 2 &&
-        !StoresAreStreamed(cells, StoreUse::FusedStep)) {
-        FilterAndMapAvx2(reinterpret_cast<const std::uint32_t*>(src), dst, width, height,
-                         *reinterpret_cast<const avx2::ShuffleTables*>(mapper.VectorTables()), image);
+    if (tables != nullptr && w >= kMinInterleavedPixels + 2 && !StoresAreStreamed(cells, StoreUse::FusedStep)) {
+        FilterAndMapAvx2(src, p.dst + view, w, viewRows, *tables, image);
         return;
     }
 #endif
-    Rows rows{&mapper, image, width >= 2 ? width - 2 : 0};
+    Rows rows{p.mapper, p.image, pixels};
     const FinishedRowSink sink{MapFinishedRow, &rows};
-    FilterHeatField(src, dst, width, height, columnSums, &sink);
+    FilterHeatFieldRows(p.src, p.dst, p.width, p.height, static_cast<std::uint32_t>(first),
+                        static_cast<std::uint32_t>(end), columnSums, &sink);
+}
+
+void FilterAndMapBand(void* context, unsigned band, unsigned bands)
+{
+    const Pass& p = *static_cast<const Pass*>(context);
+    const RowBand rows = BandOfRows(p.height, band, bands);
+    FilterAndMapRows(p, rows.first, rows.end, p.columnSums + band * FilterScratchSize(p.width));
+}
+
+}  // namespace
+
+void FilterAndMapHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t* columnSums, const RGB565* palette, RGB565* image, BandPool* bands)
+{
+    if (width < 3 || height < 3) {  // no interior: nothing to map
+        FilterHeatField(src, dst, width, height, columnSums);
+        return;
+    }
+    const ColourMapper mapper(palette);
+    Pass pass{src, dst, width, height, columnSums, &mapper, image};
+    std::memset(dst, 0, std::size_t{width} * sizeof(Fixed12));
+    if (bands != nullptr && bands->Threads() > 1)
+        bands->Run(FilterAndMapBand, &pass);
+    else
+        FilterAndMapRows(pass, 1, height - 1, columnSums);
+    std::memset(dst + std::size_t{height - 1} * width, 0, std::size_t{width} * sizeof(Fixed12));
 }
 
 }  // namespace nubilo::effect

@@ -38,6 +38,22 @@ void cHeatEffect::ReleaseBuffers()
     mFilterRow.reset();
 }
 
+namespace {
+
+// The pool a field of this many cells is stepped on: the one it has when the count is the same.
+void ChooseBands(std::unique_ptr<nubilo::effect::BandPool>& bands, std::size_t cells)
+{
+    const unsigned threads = nubilo::effect::BandThreadsForField(cells);
+    if (threads <= 1) {
+        bands.reset();
+    } else if (bands == nullptr || bands->Threads() != threads) {
+        bands.reset();
+        bands = std::make_unique<nubilo::effect::BandPool>(threads);
+    }
+}
+
+}  // namespace
+
 void cHeatEffect::Init()
 {
     // Defaults first so that the configuration file can override them.
@@ -54,11 +70,13 @@ void cHeatEffect::Init()
     if (gridWidth <= std::numeric_limits<std::uint32_t>::max() &&
         cells <= std::numeric_limits<std::uint32_t>::max()) {
         const auto count = static_cast<std::size_t>(cells);
+        ChooseBands(mBands, count);
+        const std::size_t threads = mBands != nullptr ? mBands->Threads() : 1;
         // The image needs no clearing: Render writes every pixel of it before anything reads it.
         mColourImageStorage.reset(new (std::nothrow) RGB565[count]);
         mHeatStorage[0].reset(new (std::nothrow) Fixed12[count]());
         mHeatStorage[1].reset(new (std::nothrow) Fixed12[count]());
-        mFilterRow.reset(new (std::nothrow) std::uint32_t[FilterScratchSize(static_cast<std::uint32_t>(gridWidth))]);
+        mFilterRow.reset(new (std::nothrow) std::uint32_t[FilterScratchSize(static_cast<std::uint32_t>(gridWidth)) * threads]);
         allocated = mColourImageStorage && mHeatStorage[0] && mHeatStorage[1] && mFilterRow;
     }
     if (allocated) {
@@ -73,6 +91,7 @@ void cHeatEffect::Init()
         LogMessage("No memory for a heat field of %llu x %llu cells\n", static_cast<unsigned long long>(gridWidth),
                    static_cast<unsigned long long>(gridHeight));
         ReleaseBuffers();
+        mBands.reset();
         mGridWidth = mGridHeight = mCellCount = 0;
     }
 
@@ -109,7 +128,7 @@ void cHeatEffect::Update(Fixed12 step)
         if (mGridWidth >= 3 && mGridHeight >= 3) {
             auto* const frame = static_cast<RGB565*>(mFrameTarget != nullptr ? mFrameTarget() : nullptr);
             FilterAndMapHeatField(src, dst, mGridWidth, mGridHeight, mFilterRow.get(), mPalette,
-                                  frame != nullptr ? frame : mColourImage);
+                                  frame != nullptr ? frame : mColourImage, mBands.get());
             mFusedRows = frame != nullptr ? FusedRows::InFrame : FusedRows::InImage;
         } else {
             FilterHeatField(src, dst, mGridWidth, mGridHeight, mFilterRow.get());
@@ -132,7 +151,7 @@ int cHeatEffect::Render()
     const bool mapped = fused == FusedRows::InImage || (fused == FusedRows::InFrame && frame != nullptr);
     if (mHeat[0] != nullptr && !mapped)
         MapHeatToColour(mHeat[mCurrentBuffer], mGridWidth, mGridHeight, mPalette,
-                        frame != nullptr ? frame : mColourImage);
+                        frame != nullptr ? frame : mColourImage, mBands.get());
     ProfileEnd("HeightToColour");
 
     ProfileBegin("CopyToFrameBuffer");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/file_loader.h"
+#include "effect/band_pool.h"
 #include "effect/exit_button.h"
 #include "effect/fixed12.h"
 #include "effect/palette.h"
@@ -78,10 +79,14 @@ public:
     RGB565 mExitButtonImage[nubilo::effect::kExitButtonSize * nubilo::effect::kExitButtonSize] = {};
     RGB565 mExitButtonColour = 0x00FF;
 
-    // What the pointers above point into, and the filter's rows of column sums; sized by Init.
+    // What the pointers above point into, and the filter's rows of column sums (one set for each
+    // thread of mBands); sized by Init.
     std::unique_ptr<Fixed12[]> mHeatStorage[2];
     std::unique_ptr<RGB565[]> mColourImageStorage;
     std::unique_ptr<std::uint32_t[]> mFilterRow;
+    // The threads that share the filter and the mapping of a large field, made by Init; null
+    // when the field stays on one thread.
+    std::unique_ptr<nubilo::effect::BandPool> mBands;
     // What the last Update did with the field it made; Render takes it and sets it back to None.
     FusedRows mFusedRows = FusedRows::None;
     FrameTargetCall mFrameTarget = nullptr;

@@ -28,9 +28,15 @@ namespace {
 
 #define NUBILO_ALWAYS_INLINE inline __attribute__((always_inline))
 
-void Finished(const FinishedRowSink* sink, const Fixed12* cells, std::size_t row)
+// row counts from the top of the view a kernel was given; base is that view's first row in the field.
+struct Sink {
+    const FinishedRowSink* sink;
+    std::size_t base;
+};
+
+void Finished(const Sink& sink, const Fixed12* cells, std::size_t row)
 {
-    if (sink != nullptr) sink->finished(sink->context, cells, static_cast<std::uint32_t>(row));
+    if (sink.sink != nullptr) sink.sink->finished(sink.sink->context, cells, static_cast<std::uint32_t>(sink.base + row));
 }
 
 NUBILO_ALWAYS_INLINE void HorizontalPass(const std::uint32_t* __restrict sums, Fixed12* __restrict out,
@@ -43,7 +49,7 @@ NUBILO_ALWAYS_INLINE void HorizontalPass(const std::uint32_t* __restrict sums, F
 }
 
 void FilterPortable(const std::uint32_t* __restrict src, Fixed12* __restrict dst, std::size_t w, std::size_t h,
-                    std::uint32_t* __restrict sums0, std::uint32_t* __restrict sums1, const FinishedRowSink* sink)
+                    std::uint32_t* __restrict sums0, std::uint32_t* __restrict sums1, const Sink& sink)
 {
     std::size_t r = 1;
     for (; r + 2 < h; r += 2) {  // rows r and r + 1 are both interior
@@ -113,10 +119,11 @@ NUBILO_AVX2 void StreamedRow(const std::uint32_t* a, Fixed12* out, std::size_t w
     out[0] = out[w - 1] = 0;
 }
 
+// fieldCells: of the whole field, which decides the stores, where the view is one band of it.
 __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed12* dst, std::size_t w,
-                                                std::size_t h, const FinishedRowSink* sink)
+                                                std::size_t h, std::size_t fieldCells, const Sink& sink)
 {
-    if (w >= avx2::kMinStreamWidth && StoresAreStreamed(w * h, StoreUse::Filter) && sink == nullptr) {
+    if (w >= avx2::kMinStreamWidth && StoresAreStreamed(fieldCells, StoreUse::Filter) && sink.sink == nullptr) {
         std::size_t r = 1;
         for (; r + 2 < h; r += 2) avx2::StreamedRowPair(src + (r - 1) * w, dst + r * w, w);
         if (r + 1 < h) StreamedRow(src + (r - 1) * w, dst + r * w, w);  // an odd number of rows leaves one
@@ -145,6 +152,23 @@ __attribute__((target("avx2"))) void FilterAvx2(const std::uint32_t* src, Fixed1
 
 #endif
 
+// Rows 1 to h - 2 of the view, every cell of them; its first and last rows are left alone, so
+// that views of neighbouring bands may be filled at the same time.
+void FilterInterior(const std::uint32_t* cells, Fixed12* dst, std::size_t w, std::size_t h, std::size_t fieldCells,
+                    std::uint32_t* columnSums, const Sink& sink)
+{
+#ifdef NUBILO_FILTER_AVX2
+    if (w >= kMinVectorWidth && UsingAvx2Kernels()) {
+        FilterAvx2(cells, dst, w, h, fieldCells, sink);
+        return;
+    }
+#else
+    (void)fieldCells;
+#endif
+    for (std::size_t r = 1; r + 1 < h; ++r) dst[r * w] = dst[r * w + w - 1] = 0;
+    if (w >= 3) FilterPortable(cells, dst, w, h, columnSums, columnSums + w, sink);
+}
+
 }  // namespace
 
 // Two rows of column sums for the portable kernel; two row pairs for the streamed fused step.
@@ -156,18 +180,20 @@ void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std:
     const std::size_t w = width;
     const std::size_t h = height;
     if (w == 0 || h == 0) return;
-    const auto* cells = reinterpret_cast<const std::uint32_t*>(src);
     std::memset(dst, 0, w * sizeof(Fixed12));
-#ifdef NUBILO_FILTER_AVX2
-    if (w >= kMinVectorWidth && UsingAvx2Kernels()) {
-        FilterAvx2(cells, dst, w, h, sink);
-    } else
-#endif
-    {
-        for (std::size_t r = 1; r + 1 < h; ++r) dst[r * w] = dst[r * w + w - 1] = 0;
-        if (w >= 3) FilterPortable(cells, dst, w, h, columnSums, columnSums + w, sink);
-    }
+    if (h >= 3) FilterInterior(reinterpret_cast<const std::uint32_t*>(src), dst, w, h, w * h, columnSums, {sink, 0});
     if (h >= 2) std::memset(dst + (h - 1) * w, 0, w * sizeof(Fixed12));
+}
+
+void FilterHeatFieldRows(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
+                         std::uint32_t first, std::uint32_t end, std::uint32_t* columnSums,
+                         const FinishedRowSink* sink)
+{
+    if (width == 0 || first < 1 || end > height - 1 || first >= end) return;
+    const std::size_t w = width;
+    const std::size_t view = (first - 1) * w;
+    FilterInterior(reinterpret_cast<const std::uint32_t*>(src) + view, dst + view, w, end - first + 2,
+                   w * height, columnSums, {sink, first - 1});
 }
 
 }  // namespace nubilo::effect

@@ -23,5 +23,12 @@ struct FinishedRowSink {
 std::size_t FilterScratchSize(std::uint32_t width);
 void FilterHeatField(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
                      std::uint32_t* columnSums, const FinishedRowSink* sink = nullptr);
+// The same for rows first to end - 1 of dst only (1 <= first, end <= height - 1), every cell of
+// them, from rows first - 1 to end of src: one band of the field, which other threads may fill
+// beside it with scratch of their own. The top and bottom rows are the caller's. The sink is told
+// the rows' indices in the whole field.
+void FilterHeatFieldRows(const Fixed12* src, Fixed12* dst, std::uint32_t width, std::uint32_t height,
+                         std::uint32_t first, std::uint32_t end, std::uint32_t* columnSums,
+                         const FinishedRowSink* sink = nullptr);
 
 }  // namespace nubilo::effect

@@ -26,7 +26,7 @@ double TimePass(cHeatEffect& e, std::uint32_t rows, StoreUse use, StoreChoice st
     const auto start = std::chrono::steady_clock::now();
     if (use == StoreUse::FusedStep)
         FilterAndMapHeatField(e.mHeat[0], e.mHeat[1], e.mGridWidth, rows, e.mFilterRow.get(), e.mPalette,
-                              e.mColourImage);
+                              e.mColourImage, e.mBands.get());
     else
         FilterHeatField(e.mHeat[0], e.mHeat[1], e.mGridWidth, rows, e.mFilterRow.get());
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

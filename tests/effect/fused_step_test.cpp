@@ -3,6 +3,8 @@
 // frame with and without the fused rows.
 #include "effect/fused_step.h"
 
+#include "effect/band_pool.h"
+#include "effect/colour_mapping.h"
 #include "effect/heat_field_filter.h"
 #include "effect/kernel_choice.h"
 #include "kernel_choice_printers.h"
@@ -17,12 +19,14 @@
 #include <tuple>
 #include <vector>
 
+using nubilo::effect::BandPool;
 using nubilo::effect::ChooseKernels;
 using nubilo::effect::ChooseStores;
 using nubilo::effect::FilterAndMapHeatField;
 using nubilo::effect::FilterHeatField;
 using nubilo::effect::FilterScratchSize;
 using nubilo::effect::KernelChoice;
+using nubilo::effect::MapHeatToColour;
 using nubilo::effect::StoreChoice;
 using nubilo::effect::UsingAvx2Kernels;
 namespace reference = nubilo::test::reference;
@@ -43,49 +47,99 @@ protected:
     }
 };
 
-TEST_P(FusedKernel, SameFieldAndPixelsAsTheSeparatePasses)
+struct GridSize {
+    std::uint32_t width, height;  // grid cells, border included
+};
+// From 64 cells wide the streamed kernel runs; 64 to 71 put the second row of each pair at every
+// offset from the first's 32-byte boundaries.
+constexpr GridSize kKernelSizes[] = {{3, 3},  {4, 3},  {3, 9},  {11, 7}, {35, 4},  {64, 5},  {65, 4},   {66, 5},  {67, 6},
+                                     {68, 7}, {69, 5}, {70, 4}, {71, 6}, {97, 13}, {130, 9}, {131, 10}, {242, 322}};
+struct HeatRange {
+    const char* label;
+    Fixed12 low, high;
+};
+constexpr HeatRange kHeatRanges[] = {
+    {"palette range", 0, 4400},
+    {"near maximum heat", kStylusHeat - 4096, kStylusHeat},
+    {"cold with sparks", 0, 40},
+};
+
+// A field of the range's heat, and what the plain filter and mapping make of it.
+struct KernelCase {
+    std::vector<Fixed12> src, expectedField;
+    std::vector<RGB565> expectedImage;
+};
+KernelCase MakeCase(const GridSize& size, const HeatRange& range, const std::vector<RGB565>& palette,
+                    std::mt19937& random)
 {
-    const struct {
-        std::uint32_t width, height;  // grid cells, border included
-    } sizes[] = {{3, 3},  {4, 3},  {3, 9},  {11, 7}, {35, 4},  {64, 5},  {65, 4},   {66, 5},  {67, 6},
-                 {68, 7}, {69, 5}, {70, 4}, {71, 6}, {97, 13}, {130, 9}, {131, 10}, {242, 322}};
-    // From 64 cells wide the streamed kernel runs; 64 to 71 put the second row of each pair at
-    // every offset from the first's 32-byte boundaries.
-    const struct {
-        const char* label;
-        Fixed12 low, high;
-    } ranges[] = {
-        {"palette range", 0, 4400},
-        {"near maximum heat", kStylusHeat - 4096, kStylusHeat},
-        {"cold with sparks", 0, 40},
-    };
-    std::mt19937 random(7);
+    std::uniform_int_distribution<Fixed12> heat(range.low, range.high);
+    const std::size_t cells = std::size_t{size.width} * size.height;
+    KernelCase c{std::vector<Fixed12>(cells), std::vector<Fixed12>(cells),
+                 std::vector<RGB565>(std::size_t{size.width - 2} * (size.height - 2))};
+    for (Fixed12& v : c.src) v = heat(random);
+    reference::FilterHeatField(c.src.data(), c.expectedField.data(), size.width, size.height);
+    reference::MapHeatToColour(c.expectedField.data(), size.width, size.height, palette.data(),
+                               c.expectedImage.data());
+    return c;
+}
+
+std::vector<RGB565> RandomPalette(std::mt19937& random)
+{
     std::vector<RGB565> palette(256);
     for (RGB565& c : palette) c = static_cast<RGB565>(random());
-    for (const auto& size : sizes) {
-        for (const auto& range : ranges) {
-            std::uniform_int_distribution<Fixed12> heat(range.low, range.high);
-            const std::size_t cells = std::size_t{size.width} * size.height;
-            std::vector<Fixed12> src(cells);
-            for (Fixed12& v : src) v = heat(random);
-            std::vector<Fixed12> expectedField(cells);
-            reference::FilterHeatField(src.data(), expectedField.data(), size.width, size.height);
-            std::vector<RGB565> expectedImage(std::size_t{size.width - 2} * (size.height - 2));
-            reference::MapHeatToColour(expectedField.data(), size.width, size.height, palette.data(),
-                                       expectedImage.data());
+    return palette;
+}
 
+TEST_P(FusedKernel, SameFieldAndPixelsAsTheSeparatePasses)
+{
+    std::mt19937 random(7);
+    const std::vector<RGB565> palette = RandomPalette(random);
+    for (const auto& size : kKernelSizes) {
+        for (const auto& range : kHeatRanges) {
+            const KernelCase c = MakeCase(size, range, palette, random);
             std::vector<std::uint32_t> scratch(FilterScratchSize(size.width));
-            std::vector<Fixed12> field(cells, -7);  // every cell must be written
-            std::vector<RGB565> image(expectedImage.size(), 0xBEEF);
-            FilterAndMapHeatField(src.data(), field.data(), size.width, size.height, scratch.data(), palette.data(),
+            std::vector<Fixed12> field(c.src.size(), -7);  // every cell must be written
+            std::vector<RGB565> image(c.expectedImage.size(), 0xBEEF);
+            FilterAndMapHeatField(c.src.data(), field.data(), size.width, size.height, scratch.data(), palette.data(),
                                   image.data());
-            EXPECT_EQ(field, expectedField) << size.width << "x" << size.height << ", " << range.label;
-            EXPECT_EQ(image, expectedImage) << size.width << "x" << size.height << ", " << range.label;
+            EXPECT_EQ(field, c.expectedField) << size.width << "x" << size.height << ", " << range.label;
+            EXPECT_EQ(image, c.expectedImage) << size.width << "x" << size.height << ", " << range.label;
 
-            std::vector<Fixed12> alone(cells, -7);
-            FilterHeatField(src.data(), alone.data(), size.width, size.height, scratch.data());
-            EXPECT_EQ(alone, expectedField) << "filter alone, " << size.width << "x" << size.height << ", "
-                                            << range.label;
+            std::vector<Fixed12> alone(c.src.size(), -7);
+            FilterHeatField(c.src.data(), alone.data(), size.width, size.height, scratch.data());
+            EXPECT_EQ(alone, c.expectedField) << "filter alone, " << size.width << "x" << size.height << ", "
+                                              << range.label;
+        }
+    }
+}
+
+// Split into bands over 2, 3 and 8 threads, down to bands of no rows on the smallest fields: the
+// same field and pixels, and each band's scratch its own.
+TEST_P(FusedKernel, BandsOverAnyNumberOfThreadsGiveTheSameFieldAndPixels)
+{
+    std::mt19937 random(11);
+    const std::vector<RGB565> palette = RandomPalette(random);
+    for (unsigned threads : {2u, 3u, 8u}) {
+        BandPool pool(threads);
+        ASSERT_EQ(pool.Threads(), threads);
+        for (const auto& size : kKernelSizes) {
+            for (const auto& range : kHeatRanges) {
+                const KernelCase c = MakeCase(size, range, palette, random);
+                std::vector<std::uint32_t> scratch(FilterScratchSize(size.width) * threads);
+                std::vector<Fixed12> field(c.src.size(), -7);
+                std::vector<RGB565> image(c.expectedImage.size(), 0xBEEF);
+                FilterAndMapHeatField(c.src.data(), field.data(), size.width, size.height, scratch.data(),
+                                      palette.data(), image.data(), &pool);
+                EXPECT_EQ(field, c.expectedField) << threads << " threads, " << size.width << "x" << size.height
+                                                  << ", " << range.label;
+                EXPECT_EQ(image, c.expectedImage) << threads << " threads, " << size.width << "x" << size.height
+                                                  << ", " << range.label;
+
+                std::vector<RGB565> mapped(c.expectedImage.size(), 0xBEEF);
+                MapHeatToColour(c.expectedField.data(), size.width, size.height, palette.data(), mapped.data(), &pool);
+                EXPECT_EQ(mapped, c.expectedImage) << "mapping alone, " << threads << " threads, " << size.width
+                                                   << "x" << size.height;
+            }
         }
     }
 }
