@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #if NUBILO_BAND_THREADS
 #include <condition_variable>
@@ -62,38 +63,56 @@ RowBand BandOfRows(std::size_t rows, unsigned band, unsigned bands)
 
 #if NUBILO_BAND_THREADS
 
-// The job is published under the mutex with a new generation; each worker runs its band once per
-// generation and the last to finish wakes the caller.
+// A step is published under the mutex with a new generation. Parts are claimed from one counter
+// that holds the generation beside the next part, so a thread that wakes late, after its step
+// has finished and maybe another begun, never takes a part of a step that is gone; the caller
+// waits for the parts to be done, not for every thread to have woken.
 struct BandPool::Shared {
     std::mutex mutex;
     std::condition_variable start;
     std::condition_variable finished;
-    BandCall call = nullptr;
+    PartCall call = nullptr;
     void* context = nullptr;
-    unsigned generation = 0;
-    unsigned running = 0;
+    unsigned parts = 0;
+    std::uint32_t generation = 0;
+    unsigned done = 0;
     bool stopping = false;
+    std::atomic<std::uint64_t> ticket{0};  // generation << 32 | next part
     std::vector<std::thread> workers;
+
+    // Runs the parts of that generation's step that are still unclaimed.
+    void Drain(std::uint32_t seen, PartCall c, void* ctx, unsigned count, unsigned worker)
+    {
+        for (;;) {
+            std::uint64_t t = ticket.load(std::memory_order_relaxed);
+            do {
+                if (static_cast<std::uint32_t>(t >> 32) != seen || static_cast<std::uint32_t>(t) >= count) return;
+            } while (!ticket.compare_exchange_weak(t, t + 1, std::memory_order_relaxed));
+            c(ctx, static_cast<std::uint32_t>(t), count, worker);
+            const std::lock_guard lock(mutex);
+            if (++done == count) finished.notify_one();
+        }
+    }
 };
 
 BandPool::BandPool(unsigned threads) : mThreads(std::clamp(threads, 1u, kMaxBandThreads)), mShared(new Shared)
 {
     Shared& s = *mShared;
     s.workers.reserve(mThreads - 1);
-    for (unsigned band = 1; band < mThreads; ++band) {
-        s.workers.emplace_back([&s, band, bands = mThreads] {
-            unsigned seen = 0;
+    for (unsigned worker = 1; worker < mThreads; ++worker) {
+        s.workers.emplace_back([&s, worker] {
+            std::uint32_t seen = 0;
             std::unique_lock lock(s.mutex);
             for (;;) {
                 s.start.wait(lock, [&] { return s.stopping || s.generation != seen; });
                 if (s.stopping) return;
                 seen = s.generation;
-                const BandCall call = s.call;
+                const PartCall call = s.call;
                 void* const context = s.context;
+                const unsigned parts = s.parts;
                 lock.unlock();
-                call(context, band, bands);
+                s.Drain(seen, call, context, parts, worker);
                 lock.lock();
-                if (--s.running == 0) s.finished.notify_one();
             }
         });
     }
@@ -109,22 +128,28 @@ BandPool::~BandPool()
     for (std::thread& t : mShared->workers) t.join();
 }
 
-void BandPool::Run(BandCall call, void* context)
+void BandPool::Run(PartCall call, void* context)
 {
+    if (mThreads == 1) {
+        call(context, 0, 1, 0);
+        return;
+    }
     Shared& s = *mShared;
-    if (mThreads > 1) {
+    const unsigned parts = Parts();
+    std::uint32_t generation = 0;
+    {
         const std::lock_guard lock(s.mutex);
         s.call = call;
         s.context = context;
-        s.running = mThreads - 1;
-        ++s.generation;
+        s.parts = parts;
+        s.done = 0;
+        generation = ++s.generation;
+        s.ticket.store(std::uint64_t{generation} << 32, std::memory_order_relaxed);
     }
-    if (mThreads > 1) s.start.notify_all();
-    call(context, 0, mThreads);
-    if (mThreads > 1) {
-        std::unique_lock lock(s.mutex);
-        s.finished.wait(lock, [&] { return s.running == 0; });
-    }
+    s.start.notify_all();
+    s.Drain(generation, call, context, parts, 0);
+    std::unique_lock lock(s.mutex);
+    s.finished.wait(lock, [&] { return s.done == parts; });
 }
 
 #else
@@ -133,7 +158,7 @@ struct BandPool::Shared {};
 
 BandPool::BandPool(unsigned) : mThreads(1) {}
 BandPool::~BandPool() = default;
-void BandPool::Run(BandCall call, void* context) { call(context, 0, 1); }
+void BandPool::Run(PartCall call, void* context) { call(context, 0, 1, 0); }
 
 #endif
 

@@ -30,8 +30,12 @@ void ForceBandThreads(unsigned threads);
 
 class BandPool {
 public:
-    // Band band of bands; band 0 runs on the thread that called Run.
-    using BandCall = void (*)(void* context, unsigned band, unsigned bands);
+    // Part part of parts, run by worker worker of Threads() (0 is the thread that called Run):
+    // no two parts run on one worker at once, so a worker's scratch is its own.
+    using PartCall = void (*)(void* context, unsigned part, unsigned parts, unsigned worker);
+    // Parts of a step for each thread: more than one, so that a thread the system keeps waiting
+    // (a loaded machine) leaves its share to the others instead of holding up the step.
+    static constexpr unsigned kPartsPerThread = 4;
 
     // threads counts the caller: threads - 1 are started, and they wait.
     explicit BandPool(unsigned threads);
@@ -40,9 +44,10 @@ public:
     BandPool& operator=(const BandPool&) = delete;
 
     unsigned Threads() const { return mThreads; }
-    // Runs call for every band, one per thread, and returns when all have finished; their writes
-    // are then visible to the caller.
-    void Run(BandCall call, void* context);
+    unsigned Parts() const { return mThreads == 1 ? 1 : mThreads * kPartsPerThread; }
+    // Runs call for each of Parts() parts, each once, taken in turn by whichever thread is free,
+    // and returns when all have finished; their writes are then visible to the caller.
+    void Run(PartCall call, void* context);
 
 private:
     struct Shared;
@@ -51,7 +56,7 @@ private:
 };
 
 // Rows first to end - 1 of the rows from 1 to rows - 1 that band band of bands takes: bands of
-// whole row pairs, as even as that allows, so that each thread keeps the filter's pairs.
+// whole row pairs, as even as that allows, so that each part keeps the filter's pairs.
 struct RowBand {
     std::size_t first, end;
 };

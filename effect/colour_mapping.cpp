@@ -114,7 +114,7 @@ struct Mapping {
     RGB565* out;
 };
 
-void MapBand(void* context, unsigned band, unsigned bands)
+void MapBand(void* context, unsigned band, unsigned bands, unsigned /*worker*/)
 {
     const Mapping& m = *static_cast<const Mapping*>(context);
     const std::size_t w = m.gridWidth - 2;
@@ -134,7 +134,7 @@ void MapHeatToColour(const Fixed12* field, std::uint32_t gridWidth, std::uint32_
     if (bands != nullptr && bands->Threads() > 1)
         bands->Run(MapBand, &mapping);
     else
-        MapBand(&mapping, 0, 1);
+        MapBand(&mapping, 0, 1, 0);
 }
 
 }  // namespace nubilo::effect

@@ -147,7 +147,7 @@ struct Pass {
     const Fixed12* src;
     Fixed12* dst;
     std::uint32_t width, height;
-    std::uint32_t* columnSums;  // FilterScratchSize(width) values for each band
+    std::uint32_t* columnSums;  // FilterScratchSize(width) values for each thread of the pool
     const ColourMapper* mapper;
     RGB565* image;
 };
@@ -181,11 +181,11 @@ void FilterAndMapRows(const Pass& p, std::size_t first, std::size_t end, std::ui
                         static_cast<std::uint32_t>(end), columnSums, &sink);
 }
 
-void FilterAndMapBand(void* context, unsigned band, unsigned bands)
+void FilterAndMapBand(void* context, unsigned band, unsigned bands, unsigned worker)
 {
     const Pass& p = *static_cast<const Pass*>(context);
     const RowBand rows = BandOfRows(p.height, band, bands);
-    FilterAndMapRows(p, rows.first, rows.end, p.columnSums + band * FilterScratchSize(p.width));
+    FilterAndMapRows(p, rows.first, rows.end, p.columnSums + worker * FilterScratchSize(p.width));
 }
 
 }  // namespace

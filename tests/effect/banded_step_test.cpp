@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 using nubilo::effect::BandOfRows;
+using nubilo::effect::BandPool;
 using nubilo::effect::BandThreadsForField;
 using nubilo::effect::ForceBandThreads;
 using nubilo::effect::kMaxBandThreads;
@@ -47,6 +49,41 @@ TEST(BandOfRows, CoversTheInteriorOnceInPairs)
     }
 }
 
+// Many steps in a row, as a running program makes them: every part once per step, never two at
+// once on one worker (whose scratch it is), and all of a step's writes seen when Run returns.
+TEST(BandPool, EveryPartOnceAndEachWorkerOnOnePartAtATime)
+{
+    struct Tally {
+        std::atomic<unsigned> runs[kMaxBandThreads * BandPool::kPartsPerThread];
+        std::atomic<bool> busy[kMaxBandThreads];
+        unsigned written[kMaxBandThreads * BandPool::kPartsPerThread];  // plain: Run publishes it
+        unsigned step;
+        bool overlapped;
+    };
+    for (unsigned threads = 1; threads <= kMaxBandThreads; ++threads) {
+        BandPool pool(threads);
+        ASSERT_EQ(pool.Parts(), threads == 1 ? 1 : threads * BandPool::kPartsPerThread);
+        Tally tally{};
+        for (unsigned step = 1; step <= 300; ++step) {
+            tally.step = step;
+            pool.Run(
+                [](void* context, unsigned part, unsigned parts, unsigned worker) {
+                    auto& t = *static_cast<Tally*>(context);
+                    if (t.busy[worker].exchange(true)) t.overlapped = true;
+                    t.runs[part].fetch_add(1, std::memory_order_relaxed);
+                    t.written[part] = t.step * parts;
+                    t.busy[worker].store(false);
+                },
+                &tally);
+            for (unsigned part = 0; part < pool.Parts(); ++part) {
+                ASSERT_EQ(tally.runs[part].load(), step) << threads << " threads, part " << part;
+                ASSERT_EQ(tally.written[part], step * pool.Parts()) << threads << " threads, part " << part;
+            }
+        }
+        EXPECT_FALSE(tally.overlapped) << threads << " threads";
+    }
+}
+
 TEST_F(BandedStep, SmallFieldsStayOnOneThreadAndLargeOnesUseTheCores)
 {
     EXPECT_EQ(BandThreadsForField(242 * 322), 1u);
@@ -68,15 +105,15 @@ TEST_F(BandedStep, SmallFieldsStayOnOneThreadAndLargeOnesUseTheCores)
 }
 
 // Steps with particles falling and the pen writing heat near a band's edge, each checked against
-// the plain filter of the field it read and the plain mapping of the field it made, and against
-// the frames of one thread; then a Render with no step before it, which maps the field in bands.
-void ExpectSameFramesForAnyThreadCount(std::uint32_t width, std::uint32_t height, int steps)
+// the plain filter of the field it read and the plain mapping of the field it made; then a Render
+// with no step before it, which maps the field in bands.
+void ExpectThePlainFramesForAnyThreadCount(std::uint32_t width, std::uint32_t height, int steps)
 {
-    std::vector<std::vector<RGB565>> single;
-    for (unsigned threads : {1u, 2u, 5u, 8u}) {
+    for (unsigned threads : {2u, 5u, 8u}) {
         ForceBandThreads(threads);
         EffectTest::UseDisplay(width, height);
-        ASSERT_EQ(gHeatEffect.mBands != nullptr ? gHeatEffect.mBands->Threads() : 1u, threads);
+        ASSERT_NE(gHeatEffect.mBands, nullptr);
+        ASSERT_EQ(gHeatEffect.mBands->Threads(), threads);
         // Row height / 2 is a band's edge for two threads.
         EffectTest::PenDownAt(width / 3, height / 2);
         std::vector<Fixed12> expectedField(gHeatEffect.mCellCount);
@@ -89,13 +126,8 @@ void ExpectSameFramesForAnyThreadCount(std::uint32_t width, std::uint32_t height
             ASSERT_EQ(std::memcmp(EffectTest::Current(), expectedField.data(), expectedField.size() * sizeof(Fixed12)),
                       0)
                 << width << "x" << height << ", " << threads << " threads, step " << n;
-            const std::vector<RGB565> frame = EffectTest::FramePixels();
-            ASSERT_TRUE(frame == EffectTest::ExpectedFrame())
+            ASSERT_TRUE(EffectTest::FramePixels() == EffectTest::ExpectedFrame())
                 << width << "x" << height << ", " << threads << " threads, step " << n;
-            if (threads == 1)
-                single.push_back(frame);
-            else
-                ASSERT_TRUE(frame == single[n]) << threads << " threads, step " << n;
         }
         EXPECT_GT(EffectTest::LiveParticles(), 0) << "particles fell";
         ASSERT_EQ(gHeatEffect.Render(), 1);
@@ -103,8 +135,14 @@ void ExpectSameFramesForAnyThreadCount(std::uint32_t width, std::uint32_t height
     }
 }
 
-TEST_F(BandedStep, Field3840x2160IsTheSameForAnyThreadCount) { ExpectSameFramesForAnyThreadCount(3840, 2160, 5); }
+TEST_F(BandedStep, Field3840x2160IsThePlainFieldForAnyThreadCount)
+{
+    ExpectThePlainFramesForAnyThreadCount(3840, 2160, 5);
+}
 
-TEST_F(BandedStep, Field7680x4320IsTheSameForAnyThreadCount) { ExpectSameFramesForAnyThreadCount(7680, 4320, 3); }
+TEST_F(BandedStep, Field7680x4320IsThePlainFieldForAnyThreadCount)
+{
+    ExpectThePlainFramesForAnyThreadCount(7680, 4320, 3);
+}
 
 }  // namespace
