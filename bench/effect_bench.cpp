@@ -319,7 +319,7 @@ void PrintThreadedTable(const Collector& results)
         char sizeName[32];
         std::snprintf(sizeName, sizeof sizeName, "%ux%u", size.width, size.height);
         const double copy = results.Seconds(CaseName("Memcpy", size));
-        std::printf("%-14s %-10s %-8s %11.1f %9s\n", "memcpy", sizeName, "1", copy * 1e6, "1.00");
+        if (copy > 0.0) std::printf("%-14s %-10s %-8s %11.1f %9s\n", "memcpy", sizeName, "1", copy * 1e6, "1.00");
         for (const char* name : cases) {
             const double one = results.Seconds(ThreadedName(name, size, 1));
             for (unsigned threads : kThreadCounts) {

@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<unsigned> gForcedThreads{0};
 
+#if NUBILO_BAND_THREADS
 // The cores this process may run on (taskset and cgroups narrow it), not all the machine has.
 unsigned UsableCores()
 {
@@ -27,12 +28,9 @@ unsigned UsableCores()
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
 #endif
-#if NUBILO_BAND_THREADS
     return std::thread::hardware_concurrency();
-#else
-    return 1;
-#endif
 }
+#endif
 
 }  // namespace
 
