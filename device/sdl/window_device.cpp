@@ -313,31 +313,54 @@ public:
         button.text = "OK";
         SDL_MessageBoxData data{};
         data.flags = SDL_MESSAGEBOX_INFORMATION;
+#ifdef _WIN32
         data.window = owner != nullptr && owner == ProgramWindow() ? mWindow : nullptr;
+#else
+        // The box follows the window's driver: SDL's own box on X11, zenity on Wayland. With no
+        // window SDL tries them all, and a zenity that cannot show anything counts as closed.
+        data.window = mWindow;
+        if (mWindow == nullptr && !DriverHasDialogs()) {
+            SDL_SetError("SDL's %s driver shows no dialogs", SDL_GetCurrentVideoDriver());
+            return NoDialogs(owner, text, caption);
+        }
+#endif
         data.title = title.c_str();
         data.message = message.c_str();
         data.numbuttons = 1;
         data.buttons = &button;
         int pressed = IDOK;
         bool shown = false;
+        SDL_ClearError();  // the reason, if it fails, is this box's
         {
             const DialogWatch watch;
             shown = ShowWithPlainTitle(data, &pressed);
         }
         // Closed by a close signal: the text still goes out, where a terminal or a log sees it.
         if (host::CloseSignalReceived()) return DeviceBackend::ShowMessageBox(owner, text, caption);
-        if (!shown) {
-            // Someone who started us from a terminal should learn why no dialog came up, once.
-            if (!mToldNoDialogs)
-                std::fprintf(stderr, "nubilo: cannot show dialogs in a window (%s); they follow here\n",
-                             SDL_GetError());
-            mToldNoDialogs = true;
-            return DeviceBackend::ShowMessageBox(owner, text, caption);
-        }
+        if (!shown) return NoDialogs(owner, text, caption);
         return IDOK;  // closing the box counts as OK: it is the only answer
     }
 
 private:
+    // Someone who started us from a terminal should learn why no dialog came up, once.
+    int NoDialogs(HWND owner, std::u16string_view text, std::u16string_view caption)
+    {
+        if (!mToldNoDialogs) {
+            const char* reason = SDL_GetError();
+            std::fprintf(stderr, "nubilo: cannot show dialogs in a window (%s); they follow here\n",
+                         reason[0] != 0 ? reason : "SDL gave no reason");
+        }
+        mToldNoDialogs = true;
+        return DeviceBackend::ShowMessageBox(owner, text, caption);
+    }
+
+    static bool DriverHasDialogs()
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const std::string name = driver != nullptr ? driver : "";
+        return name == "x11" || name == "wayland";
+    }
+
     // SDL's X11 box takes the locale from the environment while it is up, and under a UTF-8
     // locale it types the title so that tools which find windows by name (xdotool) miss it.
     // Plain ASCII text is the same in the C locale, so the box gets that.

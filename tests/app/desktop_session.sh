@@ -6,6 +6,7 @@
 #   SERVER  x11 | openbox | weston
 #   CASE    signal-dialog   SIGTERM while the about box is up
 #           signal-running  SIGTERM while the run draws
+#           signals-dialog  SIGTERM then SIGHUP GAP_MS (0, 2, ...) apart while the about box is up
 #           scripted        NUBILO_INPUT ends the run; its about box answers itself
 #           activation      another window takes the focus, then the window is minimised and restored
 #           fullscreen      F11, Escape, full screen set by the window manager, F11, Escape
@@ -170,6 +171,31 @@ case "$case_name" in
     ends 10
     sleep 0.3
     say "about_box_after $(xwininfo -root -tree | grep -c '"Nubilo ver' || true)"
+    ;;
+  signals-dialog)
+    # A close signal and a second one right after it: the second ends the program at once,
+    # before it could end its dialog, and the dialog must go with it.
+    start
+    if [ "$server" = weston ]; then
+      # weston gives the new window the keyboard; the box is zenity, a child of the program.
+      up() { ps -o comm= --ppid "$prog" 2>/dev/null | grep -qx zenity; }
+      for _ in $(seq 1 100); do grep -q "presenting" "$work/output.txt" && break; sleep 0.1; done
+      for _ in 1 2 3 4 5; do
+        xdotool key ctrl+q
+        for _ in $(seq 1 30); do up && break 2; sleep 0.1; done
+      done
+    else
+      up() { about_box_up; }
+      win=$(window)
+      close_with_ctrl_q "$win" 20 20
+    fi
+    up && say "about_box_up yes" || say "about_box_up no"
+    sleep 0.5
+    gap=$(printf '%d.%03d' $((GAP_MS / 1000)) $((GAP_MS % 1000)))
+    if [ "$GAP_MS" -eq 0 ]; then kill -TERM "$prog"; kill -HUP "$prog"; else kill -TERM "$prog"; sleep "$gap"; kill -HUP "$prog"; fi
+    ends 10
+    sleep 0.5
+    [ "$server" = weston ] || say "about_box_after $(xwininfo -root -tree | grep -c '"Nubilo ver' || true)"
     ;;
   signal-running)
     start

@@ -64,6 +64,31 @@ TEST(DesktopSession, SigtermWithTheAboutBoxUpEndsTheRunAndItsDialog)
     EXPECT_EQ(s.result.at("about_box_after"), "0") << "the dialog is gone from the screen";
 }
 
+// Two close signals close together while the about box is up (systemd sends SIGTERM and SIGHUP
+// so): the second ends the program at once, and the dialog's helper (SDL's forked X11 box, or
+// zenity under Wayland) still ends with it instead of staying on screen, adopted by init.
+TEST(DesktopSession, TwoCloseSignalsWithTheAboutBoxUpLeaveNoDialog)
+{
+    for (const char* server : {"x11", "weston"})
+        for (const char* gap : {"0", "2"}) {
+            SCOPED_TRACE(std::string(server) + ", " + gap + " ms apart");
+            ScratchDir dir;
+            setenv("GAP_MS", gap, 1);
+            RUN_OR_SKIP(s, server, "signals-dialog", dir);
+            unsetenv("GAP_MS");
+            EXPECT_EQ(s.result.at("about_box_up"), "yes") << dir.Read("output.txt");
+            EXPECT_GE(std::stoi(s.result.at("helpers_seen")), 1) << "the dialog's helper was seen";
+            EXPECT_EQ(s.result.at("helpers_left"), "0") << "a dialog outlived the program";
+            // Ended by the second signal (either may come first), or by the first when it had closed
+            // the box in time.
+            const std::string exit = s.result.at("exit");
+            EXPECT_TRUE(exit == "129" || exit == "143" || exit == "0") << exit;
+            if (std::string(server) == "x11") {
+                EXPECT_EQ(s.result.at("about_box_after"), "0") << "the box is off the screen";
+            }
+        }
+}
+
 // A close signal while the run draws ends it without waiting for a click.
 TEST(DesktopSession, SigtermWhileRunningEndsWithoutADialog)
 {
