@@ -88,6 +88,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies from the shared libraries the program links (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SDL's dialogs under Wayland are zenity's; without it the about box goes to stderr instead.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS zenity)
 file(WRITE ${NUBILO_PACKAGE_BUILD_DIR}/control/conffiles "/etc/nubilo/Nubilo_Config.txt\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${NUBILO_PACKAGE_BUILD_DIR}/control/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -327,6 +327,7 @@ TEST(Package, InstallsAsAGameAndPurgesCleanlyInAScratchRoot)
     EXPECT_NE(depends.find("libsdl2"), std::string::npos) << depends;
     EXPECT_NE(depends.find("libexpat1"), std::string::npos) << depends;
     EXPECT_EQ(Field(dir, deb, "Section"), "games");
+    EXPECT_EQ(Field(dir, deb, "Recommends"), "zenity") << "the about box under Wayland";
 
     const fs::path root = MakeDpkgRoot(dir, depends);
     ASSERT_EQ(Dpkg(dir, root, "--install " + Quote(deb)), 0) << dir.Read("dpkg.txt");
