@@ -1,6 +1,5 @@
 #include "device/input_recorder.h"
 
-#include "device/input_script.h"
 #include "device/key_names.h"
 #include "device/message_text.h"
 #include "platform/device_backend.h"
@@ -103,18 +102,19 @@ void InputRecorder::Activation(bool active) { Line(active ? "activate 1" : "acti
 
 void InputRecorder::Close() { Line("close"); }
 
-void InputRecorder::Command(const ScriptCommand& command)
+void InputRecorder::Message(const MSG& message, BYTE modifiers)
 {
-    switch (command.kind) {
-    case ScriptCommandKind::PenDown: Pen(WM_LBUTTONDOWN, command.x, command.y); break;
-    case ScriptCommandKind::PenMove: Pen(WM_MOUSEMOVE, command.x, command.y); break;
-    case ScriptCommandKind::PenUp: Pen(WM_LBUTTONUP, command.x, command.y); break;
-    case ScriptCommandKind::Key: Key(command.virtualKey, command.modifiers); break;
-    case ScriptCommandKind::Activate: Activation(command.active); break;
-    case ScriptCommandKind::Close: Close(); break;
-    case ScriptCommandKind::Wait:
-    case ScriptCommandKind::Screenshot:
-    case ScriptCommandKind::Capture: break;
+    const auto bits = static_cast<std::uint32_t>(message.lParam);
+    switch (message.message) {
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: Pen(message.message, static_cast<int>(bits & 0xFFFFu), static_cast<int>(bits >> 16)); break;
+    case WM_KEYDOWN:
+        if ((bits & 0x40000000u) == 0) Key(static_cast<WORD>(message.wParam), modifiers);
+        break;
+    case WM_ACTIVATE: Activation(LOWORD(message.wParam) != WA_INACTIVE); break;
+    case WM_CLOSE: Close(); break;
+    default: break;
     }
 }
 

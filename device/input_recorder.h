@@ -1,7 +1,9 @@
-// NUBILO_RECORD: writes what the window receives as an input script, as the run goes, so that
-// NUBILO_INPUT can play it again (headless, on the virtual clock) step for step. Each line is
+// NUBILO_RECORD: writes what the program receives from the window as an input script, as the
+// run goes, so that NUBILO_INPUT can play it again (headless, on the virtual clock) step for
+// step. It is fed what PeekMessageW hands over (DeviceBackend::InputTaken), not what the device
+// sees, so a release held for its press's step is written at the step it was taken. Each line is
 // preceded by "wait N" when N steps (StepsEnded) have run since the line before. In a scripted
-// window run the script's lines are recorded as they are played, beside the window's own input.
+// window run the script's input is recorded the same way, beside the window's own.
 //
 // The file is an output like the others (host/output_file.h): a FIFO, a device or another
 // user's link at its name is refused, and a fresh file is put in its place. It holds whole
@@ -17,8 +19,6 @@
 #include <string>
 
 namespace nubilo::device {
-
-struct ScriptCommand;
 
 class InputRecorder {
 public:
@@ -39,9 +39,10 @@ public:
     void Activation(bool active);
     void Close();
 
-    // A script line as it is played into the window; waits and outputs are not input and are
-    // not written (the recording's own waits stand for them).
-    void Command(const ScriptCommand& command);
+    // A message the program took, with the modifiers it came with: the pen, a key press (not
+    // its repeats or its release: a script's key line is both), activation and close; the rest
+    // (focus, which follows activation) is not written.
+    void Message(const MSG& message, BYTE modifiers);
 
 private:
     void Line(const char* text);

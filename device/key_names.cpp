@@ -1,68 +1,52 @@
 #include "device/key_names.h"
 
+#include "device/key_table.h"
 #include "platform/ascii_case.h"
 #include "platform/win_api.h"
 
 #include <cstddef>
-#include <cstdio>
 
 namespace nubilo::device {
 
-using platform::AsciiLower;
 using platform::EqualsNoCase;
 
 namespace {
 
-struct Named {
+struct NamedKey {
+    WORD key;
     const char* name;
-    unsigned value;
+    const char* otherName;
 };
 
-// The first name of a value is the one written; the others are only read.
-constexpr Named kKeys[] = {
-    {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE}, {"return", VK_RETURN}, {"enter", VK_RETURN}, {"space", VK_SPACE},
+// The SDL and DOM columns are the window's and the page's; here they are dropped unread.
+#define NUBILO_SCRIPT_KEY(vk, name, otherName, sdl, otherSdl, dom, otherDom) {static_cast<WORD>(vk), name, otherName},
+constexpr NamedKey kKeys[] = {NUBILO_KEY_TABLE(NUBILO_SCRIPT_KEY)};
+#undef NUBILO_SCRIPT_KEY
+
+struct NamedModifier {
+    const char* name;
+    BYTE flag;
 };
-constexpr Named kModifiers[] = {{"ctrl", FCONTROL}, {"control", FCONTROL}, {"shift", FSHIFT}, {"alt", FALT}};
+
+// The first name of a flag is the one written; the others are only read.
+constexpr NamedModifier kModifiers[] = {{"ctrl", FCONTROL}, {"control", FCONTROL}, {"shift", FSHIFT}, {"alt", FALT}};
 // The order modifiers are written in.
 constexpr BYTE kModifierOrder[] = {FCONTROL, FSHIFT, FALT};
 
-template <std::size_t N>
-const char* FirstName(const Named (&table)[N], unsigned value)
+const char* ModifierName(BYTE flag)
 {
-    for (const Named& n : table)
-        if (n.value == value) return n.name;
-    return nullptr;
+    for (const NamedModifier& m : kModifiers)
+        if (m.flag == flag) return m.name;
+    return "";
 }
 
 }  // namespace
 
 bool KeyFromName(std::string_view name, WORD& key)
 {
-    if (name.size() == 1) {
-        const char c = AsciiLower(name.front());
-        if (c >= 'a' && c <= 'z') {
-            key = static_cast<WORD>('A' + (c - 'a'));
-            return true;
-        }
-        if (c >= '0' && c <= '9') {
-            key = static_cast<WORD>(c);
-            return true;
-        }
-    }
-    // f1 to f12, without leading zeros.
-    if (name.size() >= 2 && name.size() <= 3 && AsciiLower(name.front()) == 'f' && name[1] >= '1' && name[1] <= '9') {
-        unsigned n = static_cast<unsigned>(name[1] - '0');
-        if (name.size() == 3) {
-            if (name[2] < '0' || name[2] > '9') return false;
-            n = n * 10 + static_cast<unsigned>(name[2] - '0');
-        }
-        if (n > 12) return false;
-        key = static_cast<WORD>(VK_F1 + (n - 1));
-        return true;
-    }
-    for (const Named& n : kKeys) {
-        if (EqualsNoCase(name, n.name)) {
-            key = static_cast<WORD>(n.value);
+    for (const NamedKey& k : kKeys) {
+        if ((k.name != nullptr && EqualsNoCase(name, k.name)) || (k.otherName != nullptr && EqualsNoCase(name, k.otherName))) {
+            key = k.key;
             return true;
         }
     }
@@ -71,9 +55,9 @@ bool KeyFromName(std::string_view name, WORD& key)
 
 bool ModifierFromName(std::string_view name, BYTE& flag)
 {
-    for (const Named& n : kModifiers) {
-        if (EqualsNoCase(name, n.name)) {
-            flag = static_cast<BYTE>(n.value);
+    for (const NamedModifier& m : kModifiers) {
+        if (EqualsNoCase(name, m.name)) {
+            flag = m.flag;
             return true;
         }
     }
@@ -82,22 +66,14 @@ bool ModifierFromName(std::string_view name, BYTE& flag)
 
 std::string KeyText(WORD key, BYTE modifiers)
 {
-    char name[8] = {};
-    if (key >= 'A' && key <= 'Z') {
-        name[0] = static_cast<char>(key - 'A' + 'a');
-    } else if (key >= '0' && key <= '9') {
-        name[0] = static_cast<char>(key);
-    } else if (key >= VK_F1 && key <= VK_F12) {
-        std::snprintf(name, sizeof name, "f%d", key - VK_F1 + 1);
-    } else if (const char* named = FirstName(kKeys, key)) {
-        std::snprintf(name, sizeof name, "%s", named);
-    } else {
-        return "";
-    }
+    const char* name = nullptr;
+    for (const NamedKey& k : kKeys)
+        if (k.key == key && k.name != nullptr) name = k.name;
+    if (name == nullptr) return "";
     std::string text;
     for (const BYTE flag : kModifierOrder) {
         if ((modifiers & flag) != 0) {
-            text.append(FirstName(kModifiers, flag));
+            text.append(ModifierName(flag));
             text.push_back('+');
         }
     }

@@ -48,16 +48,16 @@
     KEY('8', "8", nullptr, SDLK_8, SDLK_KP_8, "Digit8", "Numpad8") \
     KEY('9', "9", nullptr, SDLK_9, SDLK_KP_9, "Digit9", "Numpad9") \
     KEY(VK_F1, "f1", nullptr, SDLK_F1, 0, "F1", nullptr) \
-    KEY(VK_F2, "f2", nullptr, SDLK_F2, 0, "F2", nullptr) \
-    KEY(VK_F3, "f3", nullptr, SDLK_F3, 0, "F3", nullptr) \
-    KEY(VK_F4, "f4", nullptr, SDLK_F4, 0, "F4", nullptr) \
-    KEY(VK_F5, "f5", nullptr, SDLK_F5, 0, "F5", nullptr) \
-    KEY(VK_F6, "f6", nullptr, SDLK_F6, 0, "F6", nullptr) \
-    KEY(VK_F7, "f7", nullptr, SDLK_F7, 0, "F7", nullptr) \
-    KEY(VK_F8, "f8", nullptr, SDLK_F8, 0, "F8", nullptr) \
-    KEY(VK_F9, "f9", nullptr, SDLK_F9, 0, "F9", nullptr) \
-    KEY(VK_F10, "f10", nullptr, SDLK_F10, 0, "F10", nullptr) \
-    KEY(VK_F11, "f11", nullptr, SDLK_F11, 0, "F11", nullptr) \
+    KEY(VK_F1 + 1, "f2", nullptr, SDLK_F2, 0, "F2", nullptr) \
+    KEY(VK_F1 + 2, "f3", nullptr, SDLK_F3, 0, "F3", nullptr) \
+    KEY(VK_F1 + 3, "f4", nullptr, SDLK_F4, 0, "F4", nullptr) \
+    KEY(VK_F1 + 4, "f5", nullptr, SDLK_F5, 0, "F5", nullptr) \
+    KEY(VK_F1 + 5, "f6", nullptr, SDLK_F6, 0, "F6", nullptr) \
+    KEY(VK_F1 + 6, "f7", nullptr, SDLK_F7, 0, "F7", nullptr) \
+    KEY(VK_F1 + 7, "f8", nullptr, SDLK_F8, 0, "F8", nullptr) \
+    KEY(VK_F1 + 8, "f9", nullptr, SDLK_F9, 0, "F9", nullptr) \
+    KEY(VK_F1 + 9, "f10", nullptr, SDLK_F10, 0, "F10", nullptr) \
+    KEY(VK_F1 + 10, "f11", nullptr, SDLK_F11, 0, "F11", nullptr) \
     KEY(VK_F12, "f12", nullptr, SDLK_F12, 0, "F12", nullptr) \
     KEY(VK_ESCAPE, "escape", "esc", SDLK_ESCAPE, 0, "Escape", nullptr) \
     KEY(VK_RETURN, "return", "enter", SDLK_RETURN, SDLK_KP_ENTER, "Enter", "NumpadEnter") \

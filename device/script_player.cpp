@@ -14,7 +14,7 @@ using platform::QueueActivation;
 using platform::QueueDeviceAction;
 using platform::QueueInput;
 using platform::QueueKeyPress;
-using platform::QueuePen;
+using platform::QueueScriptPen;
 
 ScriptPlayer::ScriptPlayer(CompactScript commands, bool loop) : mCommands(std::move(commands))
 {
@@ -33,7 +33,6 @@ void ScriptPlayer::BeginPass()
         // Asked a step after the last line, so that line's effect gets its step.
         if (!mClosed && platform::StepsEnded() >= mCloseAt) {
             QueueInput(WM_CLOSE, 0, 0);
-            if (mRecorder != nullptr) mRecorder->Close();
             mClosed = true;
         }
         return;
@@ -80,13 +79,12 @@ void ResetOutputLinesPlayed() { gOutputLinesPlayed = 0; }
 
 void ScriptPlayer::Play(const ScriptCommand& command)
 {
-    if (mRecorder != nullptr) mRecorder->Command(command);
     if (IsOutput(command.kind)) ++gOutputLinesPlayed;
     switch (command.kind) {
     case ScriptCommandKind::Wait: break;
-    case ScriptCommandKind::PenDown: QueuePen(WM_LBUTTONDOWN, command.x, command.y); break;
-    case ScriptCommandKind::PenMove: QueuePen(WM_MOUSEMOVE, command.x, command.y); break;
-    case ScriptCommandKind::PenUp: QueuePen(WM_LBUTTONUP, command.x, command.y); break;
+    case ScriptCommandKind::PenDown: QueueScriptPen(WM_LBUTTONDOWN, command.x, command.y); break;
+    case ScriptCommandKind::PenMove: QueueScriptPen(WM_MOUSEMOVE, command.x, command.y); break;
+    case ScriptCommandKind::PenUp: QueueScriptPen(WM_LBUTTONUP, command.x, command.y); break;
     case ScriptCommandKind::Key: QueueKeyPress(command.virtualKey, command.modifiers); break;
     case ScriptCommandKind::Activate: QueueActivation(command.active); break;
     case ScriptCommandKind::Close: QueueInput(WM_CLOSE, 0, 0); break;

@@ -26,10 +26,6 @@ public:
     // Called at the start of each pass; queues the messages and device work of the due lines.
     void BeginPass();
 
-    // Every input line played from now on, and the close the used-up script asks for, is
-    // written to recorder too (a window run's NUBILO_RECORD). Not owned; nullptr stops it.
-    void RecordInto(InputRecorder* recorder) { mRecorder = recorder; }
-
 private:
     void PlayDue();
     void Play(const ScriptCommand& command);
@@ -45,7 +41,6 @@ private:
     std::uint64_t mCloseAt = 0;    // the count from which the used-up script closes the window
     bool mClosed = false;
     bool mLoop = false;
-    InputRecorder* mRecorder = nullptr;
 };
 
 // The built-in demo for a display of this size: a few pen strokes over a few hundred steps, then

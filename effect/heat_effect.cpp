@@ -23,6 +23,10 @@ using nubilo::effect::FilterScratchSize;
 using nubilo::effect::MapHeatToColour;
 using nubilo::effect::WrapAdd;
 
+// Made at start-up after the particle system and the attractor, which are constant-initialised
+// (particle_system.cpp, stylus_attractor.cpp); its destruction runs at process exit.
+cHeatEffect gHeatEffect;
+
 cHeatEffect::cHeatEffect() = default;
 cHeatEffect::~cHeatEffect() = default;
 cHeatEffect& cHeatEffect::operator=(cHeatEffect&&) noexcept = default;

@@ -140,3 +140,6 @@ void cParticle::Bounce(std::int32_t width, std::int32_t height)
         mVelY = WrapNeg(mVelY);
     }
 }
+
+// Constant-initialised: built before anything else runs, as the first of the effect's objects.
+constinit cParticleSystem gParticleSystem;

@@ -36,3 +36,6 @@ void cStylusAttractor::ApplyForce(std::int32_t x, std::int32_t y, std::int32_t& 
     velX = WrapAdd(velX, WrapMul(dx, f));
     velY = WrapAdd(velY, WrapMul(dy, f));
 }
+
+// Constant-initialised, so it exists before any code runs, the pen's first step among it.
+constinit cStylusAttractor gStylusAttractor;

@@ -12,6 +12,7 @@
 //   run      BeginPass                      each pass of the message loop, before the queue is read
 //            WindowCreated, WindowIcon      CreateWindowExW, in that order
 //            WindowShown, Raise             ShowWindow; another instance asked for the front
+//            InputTaken                     PeekMessageW handed over input the device queued
 //            FramePresented                 each GXEndDraw that ended a frame
 //            ShowMessageBox                 MessageBoxW
 //            WindowDestroyed                DestroyWindow
@@ -21,6 +22,7 @@
 #pragma once
 
 #include "platform/gx.h"
+#include "platform/pen_input.h"
 #include "platform/win_api.h"
 
 #include <cstddef>
@@ -53,6 +55,9 @@ struct IconPicture {
 // stays black and its frames are not handed over.
 bool IsShowableDisplay(const GXDisplayProperties& props);
 
+// Input. Modifier keys are accelerator flags: FSHIFT, FCONTROL, FALT.
+using KeyModifiers = BYTE;
+
 class DeviceBackend {
 public:
     virtual ~DeviceBackend() = default;
@@ -78,6 +83,11 @@ public:
     // The window class's icon, in every size it comes in (none without one), right after
     // WindowCreated. The pictures last only for the call.
     virtual void WindowIcon(std::span<const IconPicture> pictures);
+
+    // PeekMessageW took input this device queued (QueueInput and the calls built on it, the pen
+    // among them), with the modifier keys it was queued with: what the program receives, in the
+    // order and at the step it receives it. A recording is written from here.
+    virtual void InputTaken(const MSG& message, KeyModifiers modifiers);
 
     // Another instance asked this one to come to the front.
     virtual void Raise() {}
@@ -122,18 +132,13 @@ std::uint64_t StepsEnded();
 std::span<const std::uint8_t> FrameBufferBytes();
 std::size_t FrameBufferOrigin();
 
-// Input. Modifier keys are accelerator flags: FSHIFT, FCONTROL, FALT.
-using KeyModifiers = BYTE;
-
 // The program's window, or nullptr while there is none.
 HWND ProgramWindow();
 
 // Queues a message for the program window (WM_CLOSE, ...), with the modifier keys held.
 void QueueInput(UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers modifiers = 0);
 
-// Queues WM_LBUTTONDOWN, WM_MOUSEMOVE or WM_LBUTTONUP at display pixel (x, y), clamped to the
-// display first.
-void QueuePen(UINT message, std::int64_t x, std::int64_t y);
+// The pen: PenInput for live input, QueueScriptPen for a script's lines (pen_input.h).
 
 // The window gains (activation, then focus) or loses (deactivation, then focus lost) the user.
 void QueueActivation(bool active);
@@ -148,6 +153,8 @@ void QueueKeyUp(WORD key, KeyModifiers modifiers);
 // queue reaches it, so it keeps its place among the messages.
 void QueueDeviceAction(std::function<void()> action);
 
+// Nothing the queue would hand over now: empty, or stopped at a release that waits for a step to
+// see its press. A device with nothing to do waits for input or for the next step.
 bool IsMessageQueueEmpty();
 
 }  // namespace nubilo::platform

@@ -4,6 +4,7 @@
 #include "host/close_signals.h"
 #include "platform/display_device.h"
 #include "platform/last_error.h"
+#include "platform/pen_queue.h"
 #include "platform/resources.h"
 #include "host/single_instance.h"
 #include "platform/instance_name.h"
@@ -42,6 +43,8 @@ struct QueueEntry {
     MSG message{};
     KeyModifiers modifiers = 0;
     std::function<void()> action;  // set: device work, not a message
+    bool fromDevice = false;       // the device's input, which it is told of when taken
+    bool waitsForStep = false;     // a live release: held until a step has seen the press
 };
 
 struct WindowSystem {
@@ -55,6 +58,8 @@ struct WindowSystem {
     std::uintptr_t serial = 0;
     std::u16string foundClass;  // class of the other instance FindWindowW found
     bool otherInstance = false;  // another instance was found
+    bool penDown = false;        // live pen input only; scripts queue as written
+    std::uint64_t pressTakenAt = 0;  // StepsEnded() when the last press was taken
 };
 
 WindowSystem& System()
@@ -113,7 +118,7 @@ DWORD NowMilliseconds()
     return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers modifiers)
+QueueEntry& Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers modifiers)
 {
     QueueEntry entry;
     entry.message.hwnd = window;
@@ -122,8 +127,11 @@ void Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, KeyModifie
     entry.message.lParam = lParam;
     entry.message.time = NowMilliseconds();
     entry.modifiers = modifiers;
-    System().queue.push_back(std::move(entry));
+    return System().queue.emplace_back(std::move(entry));
 }
+
+// A held release stops the queue, so what came after it keeps its place behind it.
+bool IsHeld(const QueueEntry& entry) { return entry.waitsForStep && StepsEnded() <= System().pressTakenAt; }
 
 bool Matches(const MSG& m, HWND filter, UINT low, UINT high)
 {
@@ -151,6 +159,7 @@ void DropWindow()
     const HWND handle = s.window->handle;
     const bool heldInstance = s.window->holdsInstance;
     s.window.reset();
+    s.penDown = false;
     std::erase_if(s.queue, [handle](const QueueEntry& e) { return !e.action && e.message.hwnd == handle; });
     if (heldInstance) host::ReleaseInstance();
 }
@@ -188,7 +197,24 @@ HWND ProgramWindow()
 
 void QueueInput(UINT message, WPARAM wParam, LPARAM lParam, KeyModifiers modifiers)
 {
-    Enqueue(ProgramWindow(), message, wParam, lParam, modifiers);
+    Enqueue(ProgramWindow(), message, wParam, lParam, modifiers).fromDevice = true;
+}
+
+void QueuePenChange(PenChange change, WORD x, WORD y)
+{
+    auto& s = System();
+    if (change != PenChange::Down && !s.penDown) return;
+    const LPARAM at = MAKELPARAM(x, y);
+    if (change == PenChange::Up) {
+        s.penDown = false;
+        QueueEntry& release = Enqueue(ProgramWindow(), WM_LBUTTONUP, 0, at, 0);
+        release.fromDevice = true;
+        release.waitsForStep = true;
+        return;
+    }
+    const UINT message = change == PenChange::Down && !s.penDown ? WM_LBUTTONDOWN : WM_MOUSEMOVE;
+    s.penDown = true;
+    QueueInput(message, 0, at);
 }
 
 void QueueDeviceAction(std::function<void()> action)
@@ -199,7 +225,11 @@ void QueueDeviceAction(std::function<void()> action)
     System().queue.push_back(std::move(entry));
 }
 
-bool IsMessageQueueEmpty() { return System().queue.empty(); }
+bool IsMessageQueueEmpty()
+{
+    const auto& queue = System().queue;
+    return queue.empty() || IsHeld(queue.front());
+}
 
 bool OtherInstanceFound() { return System().otherInstance; }
 
@@ -393,7 +423,12 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
         if (host::TakeCloseSignal()) QueueInput(WM_CLOSE, 0, 0);
     }
     const bool remove = (removeFlags & PM_REMOVE) != 0;
+    bool held = false;
     for (auto it = s.queue.begin(); it != s.queue.end();) {
+        if (IsHeld(*it)) {
+            held = true;
+            break;
+        }
         if (it->action) {
             // Device work runs once the queue has reached it; it may queue more.
             std::function<void()> action = std::move(it->action);
@@ -410,10 +445,14 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
         }
         *message = it->message;
         s.lastModifiers = it->modifiers;
-        if (remove) s.queue.erase(it);
+        if (!remove) return TRUE;
+        const bool fromDevice = it->fromDevice;
+        s.queue.erase(it);
+        if (message->message == WM_LBUTTONDOWN) s.pressTakenAt = StepsEnded();
+        if (fromDevice) CurrentDevice().InputTaken(*message, s.lastModifiers);
         return TRUE;
     }
-    if (s.quitPosted) {
+    if (s.quitPosted && !held) {
         *message = MSG{};
         message->message = WM_QUIT;
         message->wParam = static_cast<WPARAM>(s.quitCode);

@@ -204,24 +204,8 @@
   }
   listenToPen(canvas);
 
-  const K = build.key;
-  function virtualKey(code) {
-    let m = /^Key([A-Z])$/.exec(code);
-    if (m) return m[1].charCodeAt(0);
-    m = /^Digit([0-9])$/.exec(code);
-    if (m) return m[1].charCodeAt(0);
-    m = /^F([0-9]{1,2})$/.exec(code);
-    if (m && +m[1] >= 1 && +m[1] <= 12) return K.f1 + +m[1] - 1;
-    switch (code) {
-      case 'Enter': case 'NumpadEnter': return K.enter;
-      case 'Escape': return K.escape;
-      case 'Space': return K.space;
-      case 'ControlLeft': case 'ControlRight': return K.control;
-      case 'ShiftLeft': case 'ShiftRight': return K.shift;
-      case 'AltLeft': case 'AltRight': return K.alt;
-      default: return 0;
-    }
-  }
+  // KeyboardEvent.code to the program's virtual key, from the program's own key table.
+  const virtualKey = (code) => (Object.hasOwn(build.keyCodes, code) ? build.keyCodes[code] : 0);
 
   function onKey(e, down) {
     if (!running || dialog.open) return;

@@ -6,6 +6,7 @@
 #include "device/script_player.h"
 #include "device/step_deadline.h"
 #include "device/sdl/dialog_watch.h"
+#include "device/sdl/sdl_keys.h"
 #include "device/sdl/window_memory.h"
 #include "device/sdl/window_manager.h"
 #include "device/sdl/window_presenter.h"
@@ -33,7 +34,9 @@ using platform::QueueDeviceAction;
 using platform::QueueInput;
 using platform::QueueKeyDown;
 using platform::QueueKeyUp;
-using platform::QueuePen;
+using platform::PenChange;
+using platform::PenInput;
+using platform::PenView;
 using platform::Utf16ToUtf8;
 
 namespace {
@@ -116,34 +119,6 @@ void StopVideo()
     gVideoStarted = false;
 }
 
-KeyModifiers ModifiersOf(Uint16 mod)
-{
-    KeyModifiers m = 0;
-    if ((mod & KMOD_CTRL) != 0) m |= FCONTROL;
-    if ((mod & KMOD_SHIFT) != 0) m |= FSHIFT;
-    if ((mod & KMOD_ALT) != 0) m |= FALT;
-    return m;
-}
-
-// The virtual key of an SDL key, or 0 for keys the program has no use for.
-WORD VirtualKeyOf(SDL_Keycode key)
-{
-    if (key >= SDLK_a && key <= SDLK_z) return static_cast<WORD>('A' + (key - SDLK_a));
-    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WORD>('0' + (key - SDLK_0));
-    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<WORD>(VK_F1 + (key - SDLK_F1));
-    switch (key) {
-    case SDLK_RETURN: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    default: return 0;
-    }
-}
 
 std::int64_t NowNanoseconds()
 {
@@ -189,8 +164,6 @@ public:
         if (!mSettings.recordPath.empty()) {
             const GXDisplayProperties& props = DisplayProperties();
             if (!mRecorder.Open(mSettings.recordPath, props.cxWidth, props.cyHeight, error)) return false;
-            // A scripted run's input is the script's as much as the window's.
-            if (mScript) mScript->RecordInto(&mRecorder);
         }
         return true;
     }
@@ -282,7 +255,6 @@ public:
     {
         mShowing = false;
         if (mWindow != nullptr) SDL_HideWindow(mWindow);
-        mPenDown = false;
         mActive = false;
     }
 
@@ -516,7 +488,6 @@ private:
         mPresenter.reset();
         if (mWindow != nullptr) SDL_DestroyWindow(mWindow);
         mWindow = nullptr;
-        mPenDown = false;
         mActive = false;
     }
 
@@ -602,31 +573,20 @@ private:
         if (mShowing) Present(true);
     }
 
-    // Window pixels to display pixels. A press or a move on the black border around the
-    // display is no pen; a release anywhere lifts the pen that is down.
-    void Pen(UINT message, int x, int y)
+    // Window pixels, at the place and zoom the display is shown at (pen_input.h maps them).
+    void Pen(PenChange change, int x, int y)
     {
         if (!mPresenter) return;
         const ViewLayout& view = mPresenter->Layout();
-        int dx = 0;
-        int dy = 0;
-        if (message == WM_LBUTTONUP) {
-            WindowToDisplayUnclamped(view, x, y, dx, dy);
-            dx = std::clamp(dx, 0, std::max(view.width - 1, 0));
-            dy = std::clamp(dy, 0, std::max(view.height - 1, 0));
-        } else if (!WindowToDisplay(view, x, y, dx, dy)) {
-            return;
-        }
-        if (message == WM_LBUTTONDOWN) mPenDown = true;
-        if (message == WM_LBUTTONUP) mPenDown = false;
-        QueuePen(message, dx, dy);
-        mRecorder.Pen(message, dx, dy);
+        PenInput(change, x, y, PenView{view.x, view.y, view.zoom});
     }
+
+    // What the program took is what a recording holds (a scripted run's input among it).
+    void InputTaken(const MSG& message, KeyModifiers modifiers) override { mRecorder.Message(message, modifiers); }
 
     void Close()
     {
         QueueInput(WM_CLOSE, 0, 0);
-        mRecorder.Close();
     }
 
     void Activate(bool active)
@@ -635,7 +595,6 @@ private:
         if (mActive == active || !mShowing) return;
         mActive = active;
         QueueActivation(active);
-        mRecorder.Activation(active);
         HoldOffScreenSaver();
     }
 
@@ -688,16 +647,14 @@ private:
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT || !IsOurs(event.button.windowID)) break;
-            Pen(WM_LBUTTONDOWN, event.button.x, event.button.y);
+            Pen(PenChange::Down, event.button.x, event.button.y);
             break;
         case SDL_MOUSEMOTION:
-            // A pen is only seen while it touches the screen.
-            if (!mPenDown) break;
-            Pen(WM_MOUSEMOVE, event.motion.x, event.motion.y);
+            Pen(PenChange::Move, event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.button != SDL_BUTTON_LEFT || !mPenDown) break;
-            Pen(WM_LBUTTONUP, event.button.x, event.button.y);
+            if (event.button.button != SDL_BUTTON_LEFT) break;
+            Pen(PenChange::Up, event.button.x, event.button.y);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: HandleKey(event.key, event.type == SDL_KEYDOWN); break;
@@ -733,7 +690,6 @@ private:
         const KeyModifiers modifiers = ModifiersOf(key.keysym.mod);
         if (down) {
             QueueKeyDown(vk, modifiers, key.repeat != 0);
-            mRecorder.Key(vk, modifiers);
         } else {
             QueueKeyUp(vk, modifiers);
         }
@@ -754,7 +710,6 @@ private:
     StepDeadline mDeadline;
     InputRecorder mRecorder;
     bool mShowing = false;  // frames go to the window from its creation to its destruction
-    bool mPenDown = false;
     bool mActive = false;  // what the program was last told: the window is seen
     bool mCovering = false;  // full screen without a window manager: the window covers the monitor
     SDL_Rect mWindowed{};    // where the window was before full screen

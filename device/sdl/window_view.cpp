@@ -69,18 +69,6 @@ ViewLayout FitView(int displayWidth, int displayHeight, int areaWidth, int areaH
     return view;
 }
 
-void WindowToDisplayUnclamped(const ViewLayout& view, int x, int y, int& displayX, int& displayY)
-{
-    displayX = FloorDiv(x - view.x, view.zoom);
-    displayY = FloorDiv(y - view.y, view.zoom);
-}
-
-bool WindowToDisplay(const ViewLayout& view, int x, int y, int& displayX, int& displayY)
-{
-    WindowToDisplayUnclamped(view, x, y, displayX, displayY);
-    return displayX >= 0 && displayY >= 0 && displayX < view.width && displayY < view.height;
-}
-
 void FrameScaler::SetLayout(const ViewLayout& view)
 {
     mView = view;

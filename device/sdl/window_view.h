@@ -21,12 +21,6 @@ struct ViewLayout {
 // centred. A display larger than the area even at zoom 1 is centred and cut at the edges.
 ViewLayout FitView(int displayWidth, int displayHeight, int areaWidth, int areaHeight, int maxZoom);
 
-// The display pixel under window point (x, y); false on the border around the display.
-bool WindowToDisplay(const ViewLayout& view, int x, int y, int& displayX, int& displayY);
-
-// The same, for a point that may lie on the border: the pixel it would be, outside the display.
-void WindowToDisplayUnclamped(const ViewLayout& view, int x, int y, int& displayX, int& displayY);
-
 // A window's pixels: 4 bytes a pixel with 8-bit channels at the given shifts (alpha set to
 // alphaMask), or 2 bytes of RGB565.
 struct PixelTarget {

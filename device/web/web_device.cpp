@@ -98,7 +98,6 @@ public:
     void WindowDestroyed() override
     {
         mWindowOpen = false;
-        mPenDown = false;
     }
 
     void FramePresented(const std::uint8_t* pixels, int pitch, int, int) override
@@ -119,7 +118,6 @@ public:
 private:
     void Present()
     {
-        mDrawnSincePenDown = true;
         // Before the first frame, or on a display that is not shown, the canvas stays black.
         if (mFrame == nullptr) return;
         if (mRgba.empty()) {
@@ -131,42 +129,23 @@ private:
         ShowFrame(reinterpret_cast<const std::uint8_t*>(mRgba.data()), mWidth, mHeight, mWidth * 4, StepsEnded());
     }
 
-    // A click or tap can be over before the next step; the pen's lifting (and what follows it)
-    // then waits until a frame has been drawn with the pen down, so every touch reaches the
-    // program.
     void TakeInput()
     {
-        for (;;) {
-            PageEvent event;
-            if (mHeld) {
-                event = *mHeld;
-                mHeld.reset();
-            } else if (!TakePageEvent(event)) {
-                return;
-            }
-            if (event.kind == PageEventKind::PenUp && mPenDown && !mDrawnSincePenDown) {
-                mHeld = event;
-                return;
-            }
-            Handle(event);
-        }
+        PageEvent event;
+        while (TakePageEvent(event)) Handle(event);
     }
 
     void Handle(const PageEvent& e)
     {
         switch (e.kind) {
         case PageEventKind::PenDown:
-            mPenDown = true;
-            mDrawnSincePenDown = false;
-            QueuePen(WM_LBUTTONDOWN, e.a, e.b);
+            PenInput(PenChange::Down, e.a, e.b);
             break;
         case PageEventKind::PenMove:
-            if (mPenDown) QueuePen(WM_MOUSEMOVE, e.a, e.b);  // a pen is only seen while it touches
+            PenInput(PenChange::Move, e.a, e.b);
             break;
         case PageEventKind::PenUp:
-            if (!mPenDown) break;
-            mPenDown = false;
-            QueuePen(WM_LBUTTONUP, e.a, e.b);
+            PenInput(PenChange::Up, e.a, e.b);
             break;
         case PageEventKind::KeyDown:
         case PageEventKind::KeyUp: {
@@ -211,9 +190,6 @@ private:
     std::vector<std::uint32_t> mRgba;      // the frame as RGBA words, for the 2D canvas only
     const std::uint8_t* mFrame = nullptr;  // the last frame handed over, which stays where it is
     int mFramePitch = 0;
-    bool mPenDown = false;
-    bool mDrawnSincePenDown = false;  // a frame was presented since the pen went down
-    std::optional<PageEvent> mHeld;
     bool mActive = true;
 };
 

@@ -109,6 +109,8 @@ std::map<std::string, std::set<std::string>> LinkEdges()
             const std::string file = entry.path().string();
             if (!entry.is_regular_file() || !file.ends_with(".cpp.o")) continue;
             const std::string unit = folder + "/" + entry.path().filename().string();
+            // An object left by a source file since removed is no part of the program.
+            if (!fs::exists(kRoot / unit.substr(0, unit.size() - 2))) continue;
             const std::string command = "nm -P '" + file + "' 2>/dev/null";
             FILE* pipe = popen(command.c_str(), "r");
             if (pipe == nullptr) continue;

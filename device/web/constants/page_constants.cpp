@@ -1,8 +1,9 @@
 // Writes nubilo_constants.js, the facts the page (web/) shares with the program, so the page
-// never keeps its own copy: the event codes it queues, the modifier flags and virtual keys, the
+// never keeps its own copy: the event codes it queues, the modifier flags and virtual keys, the keys' DOM codes, the
 // settings' limits, the default display's cell bound and the colour widening of the frame.
 // Built for node with the browser build and run by it (cmake/NubiloWeb.cmake).
 #include "device/device_settings.h"
+#include "device/key_table.h"
 #include "device/web/web_page.h"
 #include "platform/rgb565.h"
 #include "platform/win_api.h"
@@ -14,6 +15,32 @@ namespace {
 using nubilo::device::web::PageEventKind;
 
 int Code(PageEventKind kind) { return static_cast<int>(kind); }
+
+struct DomKey {
+    const char* code;
+    const char* otherCode;
+    int key;
+};
+
+// The SDL columns are the window's; the page reads the DOM codes only.
+#define NUBILO_DOM_KEY(vk, name, otherName, sdl, otherSdl, dom, otherDom) {dom, otherDom, static_cast<int>(vk)},
+constexpr DomKey kDomKeys[] = {NUBILO_KEY_TABLE(NUBILO_DOM_KEY)};
+#undef NUBILO_DOM_KEY
+
+// KeyboardEvent.code to virtual key: the keys the page passes on, and only those.
+void KeyCodes()
+{
+    std::printf("  keyCodes: Object.freeze({");
+    const char* separator = " ";
+    for (const DomKey& k : kDomKeys) {
+        for (const char* code : {k.code, k.otherCode}) {
+            if (code == nullptr) continue;
+            std::printf("%s%s: %d", separator, code, k.key);
+            separator = ", ";
+        }
+    }
+    std::printf(" }),\n");
+}
 
 void Table(const char* name, std::uint32_t maximum, std::uint32_t (*widen)(std::uint32_t))
 {
@@ -34,9 +61,7 @@ int main()
                 Code(PageEventKind::KeyDown), Code(PageEventKind::KeyUp), Code(PageEventKind::Activate),
                 Code(PageEventKind::Capture), Code(PageEventKind::Close));
     std::printf("  modifier: Object.freeze({ shift: %d, control: %d, alt: %d }),\n", FSHIFT, FCONTROL, FALT);
-    std::printf("  key: Object.freeze({ enter: %d, shift: %d, control: %d, alt: %d, escape: %d, space: %d, f1: %d, "
-                "f12: %d }),\n",
-                VK_RETURN, VK_SHIFT, VK_CONTROL, VK_MENU, VK_ESCAPE, VK_SPACE, VK_F1, VK_F12);
+    KeyCodes();
     std::printf("  maxScreenSide: %u,\n  maxScreenPixels: %llu,\n  maxZoom: %d,\n", nubilo::device::kMaxScreenSide,
                 static_cast<unsigned long long>(nubilo::device::kMaxScreenPixels), nubilo::device::kMaxZoom);
     std::printf("  defaultCellBound: %u,\n", nubilo::device::web::kDefaultCellBound);

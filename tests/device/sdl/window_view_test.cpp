@@ -1,6 +1,7 @@
-// The window's view of the display: zoom and place in any window size, the pen mapped back,
-// and the frame drawn at that place and zoom.
+// The window's view of the display: zoom and place in any window size, and the frame drawn at
+// that place and zoom, where the pen finds it.
 #include "device/sdl/window_view.h"
+#include "platform/pen_input.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,15 @@ using nubilo::device::FitView;
 using nubilo::device::FrameScaler;
 using nubilo::device::PixelTarget;
 using nubilo::device::ViewLayout;
-using nubilo::device::WindowToDisplay;
+
+// The display pixel under window point (x, y), as the pen finds it; false on the border.
+bool WindowToDisplay(const ViewLayout& view, int x, int y, int& dx, int& dy)
+{
+    const auto point = nubilo::platform::ViewToDisplay(nubilo::platform::PenView{view.x, view.y, view.zoom}, x, y);
+    dx = static_cast<int>(point.x);
+    dy = static_cast<int>(point.y);
+    return nubilo::platform::IsOnDisplay(point, static_cast<std::uint32_t>(view.width), static_cast<std::uint32_t>(view.height));
+}
 
 TEST(WindowView, LargestWholeZoomThatFitsCentred)
 {
@@ -35,29 +44,6 @@ TEST(WindowView, LargestWholeZoomThatFitsCentred)
         EXPECT_EQ(v.zoom, c.zoom) << c.dw << "x" << c.dh << " in " << c.aw << "x" << c.ah;
         EXPECT_EQ(v.x, c.x) << c.dw << "x" << c.dh << " in " << c.aw << "x" << c.ah;
         EXPECT_EQ(v.y, c.y) << c.dw << "x" << c.dh << " in " << c.aw << "x" << c.ah;
-    }
-}
-
-TEST(WindowView, PenMapsThroughTheZoomAndIsNotOnTheBorder)
-{
-    const ViewLayout v = FitView(240, 320, 1920, 1080, 16);  // zoom 3 at (600, 60)
-    struct Case {
-        int x, y;
-        bool on;
-        int dx, dy;
-    };
-    const Case cases[] = {
-        {600, 60, true, 0, 0},       {602, 62, true, 0, 0},       {603, 63, true, 1, 1},
-        {1319, 1019, true, 239, 319}, {599, 60, false, 0, 0},      {600, 59, false, 0, 0},
-        {1320, 500, false, 0, 0},     {700, 1020, false, 0, 0},    {0, 0, false, 0, 0},
-    };
-    for (const auto& c : cases) {
-        int dx = -7, dy = -7;
-        EXPECT_EQ(WindowToDisplay(v, c.x, c.y, dx, dy), c.on) << c.x << "," << c.y;
-        if (c.on) {
-            EXPECT_EQ(dx, c.dx) << c.x << "," << c.y;
-            EXPECT_EQ(dy, c.dy) << c.x << "," << c.y;
-        }
     }
 }
 
