@@ -29,7 +29,6 @@
   let files = null;          // the program's file system, once it runs
   let inputPath = null;      // where the fetched input script was put
   let configText = null;     // the configuration in use (null: none), for Copy link
-  let penPointer = null;     // the pointer that is the pen while it is down
   let running = false;
   let started = false;       // a run has begun, so Run again can start another
 
@@ -175,24 +174,25 @@
     return [x, y];
   }
 
+  // The pointer events go to the program as they come; whether the pen is down is the program's
+  // to know (it drops moves and releases while it is up, and holds a quick release for a step).
+  // One pen: the primary pointer, which is the mouse or the first finger down.
   const E = build.event;
   function listenToPen(target) {
     target.addEventListener('pointerdown', (e) => {
-      if (penPointer !== null || display === null) return;  // one pen: the first touch, the first button
+      if (!e.isPrimary || display === null) return;
       if (e.pointerType === 'mouse' && e.button !== 0) return;
-      penPointer = e.pointerId;
       try { target.setPointerCapture(e.pointerId); } catch (_) { /* the pointer is already gone */ }
       events.push([E.penDown, ...displayPoint(e), 0]);
       e.preventDefault();
     });
     target.addEventListener('pointermove', (e) => {
-      if (e.pointerId !== penPointer) return;
+      if (!e.isPrimary || e.buttons === 0 || display === null) return;  // a mouse passing over is no pen
       events.push([E.penMove, ...displayPoint(e), 0]);
       e.preventDefault();
     });
     const penUp = (e) => {
-      if (e.pointerId !== penPointer) return;
-      penPointer = null;
+      if (!e.isPrimary || display === null) return;
       events.push([E.penUp, ...displayPoint(e), 0]);
     };
     target.addEventListener('pointerup', penUp);
@@ -360,7 +360,6 @@
     $('report').hidden = true;
     status.textContent = '';
     events.length = 0;
-    penPointer = null;
     delete document.body.dataset.exitCode;
     document.title = 'Nubilo';
     beginRun(() => window.Module.ccall('nubilo_run_again', 'number', [], [], { async: true }));

@@ -109,6 +109,10 @@ bool StartVideo(std::string& error)
     if (gVideoStarted) return true;
     // Hints SDL reads as its video starts are given here, before the first start.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // SDL drops a click that comes within moments of the window gaining the focus: the click
+    // that focuses an unfocused window, or any tap where the focus follows the pointer. On a
+    // touch screen every tap is such a click; each one is the pen's.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     gVideoStarted = OpenVideo(error);
     return gVideoStarted;
 }

@@ -263,6 +263,26 @@ if (group === 'pointer') {
   });
 }
 
+if (group === 'tap') {
+  test('a tap on the exit button of any length ends the run; keypad Enter is Return', async (t) => {
+    await startBrowser(pageFolder('page', readFileSync(exampleConfig)), { width: 800, height: 900 });
+    t.after(stopBrowser);
+    for (const hold of [0, 10, 100]) {
+      await browser.open(`${base}?screen=240x320&zoom=2`);
+      await browser.waitFor(displayIs(240, 320), 30000);
+      const box = await browser.evaluate(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+                                                    return { left: r.left, top: r.top }; })()`);
+      const at = [box.left + 232 * 2 + 1, box.top + 8 * 2 + 1];
+      await browser.mouse('mousePressed', ...at);
+      if (hold > 0) await new Promise((r) => setTimeout(r, hold));
+      await browser.mouse('mouseReleased', ...at);
+      await browser.waitFor("document.getElementById('message').open", 10000);
+    }
+    const keys = await browser.evaluate('[NubiloBuild.keyCodes.NumpadEnter, NubiloBuild.keyCodes.Enter, NubiloBuild.keyCodes.Numpad7]');
+    assert.deepEqual(keys, [13, 13, 55], 'keypad Enter is Return and the keypad digits are the digits');
+  });
+}
+
 if (group === 'run') {
   const stepsRun = "Number(document.getElementById('stats').dataset.steps)";
   const settle = (ms) => new Promise((r) => setTimeout(r, ms));
