@@ -9,17 +9,15 @@
 
 namespace nubilo::device {
 
-// Sizes the display (for NUBILO_SCREEN=desktop, from the device's desktop), configures it,
-// resets the window system, opens settings.device, installs the clock and makes the device
-// the one behind the platform calls. False with a one-line reason when the device cannot be
-// opened; the defaults are then back. An attached device is detached first.
+// Sizes the display (for NUBILO_SCREEN=desktop, from the device's desktop) and attaches
+// settings.device as platform/device_backend.h orders it. False with a one-line reason when the
+// device cannot be opened; the defaults are then back. An attached device is detached first.
 bool AttachDevice(const DeviceSettings& settings, std::string& error);
 
 // Writes the screenshot of the last frame that was asked for (unless another instance was
 // found: then nothing) and says in one line which of the script's outputs the run did not
-// reach, counting them missing; then undoes AttachDevice: the
-// window system reset, no device, the device closed, the host's clock and the default display
-// back. Harmless when nothing is attached.
+// reach, counting them missing; then detaches the device as platform/device_backend.h orders
+// it. Harmless when nothing is attached.
 void DetachDevice();
 
 }  // namespace nubilo::device
