@@ -34,5 +34,50 @@ function(nubilo_test_folder name)
   target_compile_definitions(${name} PRIVATE NUBILO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   # Value-parameterised cases are named by their generators; without NO_PRETTY_VALUES this CMake
   # keeps the printed parameter in the test's name.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+  nubilo_desktop_suites(suites ${sources})
+  if(ARG_LABELS OR NOT suites)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+    return()
+  endif()
+  # A suite's plain and value-parameterised cases ("Prefix/Suite.Case/N").
+  list(TRANSFORM suites REPLACE "^(.+)$" "\\1.*:*/\\1.*")
+  list(JOIN suites ":" filter)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${filter}"
+    PROPERTIES TIMEOUT 300 LABELS desktop)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${filter}"
+    PROPERTIES TIMEOUT 300)
+endfunction()
+
+# The test suites among SOURCES that need a desktop: those of a file that runs a harness script
+# beside it which brings up an X server (the script sources x11_helpers.sh). They carry the ctest
+# label "desktop", so `ctest -LE desktop` is the quick loop of in-process and headless tests; a
+# new whole-program test that uses the harnesses is labelled without anyone listing it.
+function(nubilo_desktop_suites out)
+  set(suites)
+  foreach(source IN LISTS ARGN)
+    file(READ ${source} text)
+    get_filename_component(folder ${source} DIRECTORY)
+    string(REGEX MATCHALL "[A-Za-z0-9_]+\\.sh" scripts "${text}")
+    set(desktop FALSE)
+    foreach(script IN LISTS scripts)
+      if(EXISTS ${folder}/${script})
+        file(READ ${folder}/${script} harness)
+        string(FIND "${harness}" "x11_helpers.sh" at)
+        if(NOT at EQUAL -1)
+          set(desktop TRUE)
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folder}/${script})
+      endif()
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    if(desktop)
+      string(REGEX MATCHALL "TEST(_F|_P)?\\([A-Za-z0-9_]+," found "${text}")
+      foreach(test IN LISTS found)
+        string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+),$" "\\2" suite "${test}")
+        list(APPEND suites ${suite})
+      endforeach()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} ${suites} PARENT_SCOPE)
 endfunction()

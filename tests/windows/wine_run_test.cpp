@@ -23,6 +23,21 @@ using nubilo::test::WriteFile;
 
 constexpr const char* kWindowsExe = NUBILO_WINDOWS_EXE;
 
+// A build without the Windows program (make windows) skips every test here, as the browser tests
+// skip without the page.
+void SkipWithoutTheWindowsProgram()
+{
+    if (!fs::exists(kWindowsExe)) GTEST_SKIP() << kWindowsExe << " is not built (make windows)";
+}
+
+class WindowsProgramTest : public testing::Test {
+protected:
+    void SetUp() override { SkipWithoutTheWindowsProgram(); }
+};
+using WineRun = WindowsProgramTest;
+using WindowsZip = WindowsProgramTest;
+using WindowsResources = WindowsProgramTest;
+
 // Pen strokes, keys and activation changes, a screenshot and a capture mid-run, then a close.
 constexpr const char* kScript =
     "wait 20\ndown 60 80\nmove 90 120\nmove 140 200\nwait 15\nkey ctrl+a\nactivate 0\nwait 3\nactivate 1\n"
@@ -32,7 +47,7 @@ constexpr const char* kScript =
 constexpr const char* kRedButton = "<nubilo><exit_button r=\"1.0\" g=\"0.0\" b=\"0.0\"/></nubilo>\n";
 
 // Runs tests/windows/wine_run.sh with NUBILO_* assignments; its exit status (77: no Wine).
-int WineRun(const std::string& mode, const fs::path& exe, const fs::path& run, const std::string& settings,
+int RunUnderWine(const std::string& mode, const fs::path& exe, const fs::path& run, const std::string& settings,
             const std::string& more = {})
 {
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + settings + " bash '" NUBILO_WINDOWS_TEST_DIR
@@ -80,13 +95,13 @@ void RunNative(const fs::path& dir, const std::string& script)
     ASSERT_EQ(result.exitCode, 0) << result.output;
 }
 
-TEST(WineRun, SameScriptGivesTheNativeFrameAndReport)
+TEST_F(WineRun, SameScriptGivesTheNativeFrameAndReport)
 {
     ScratchDir native;
     ScratchDir wine;
     ASSERT_NO_FATAL_FAILURE(RunNative(native.Path(), kScript));
     WriteFile(wine / "input.txt", kScript);
-    REQUIRE_WINE(WineRun("headless", kWindowsExe, wine.Path(), "NUBILO_INPUT=input.txt"));
+    REQUIRE_WINE(RunUnderWine("headless", kWindowsExe, wine.Path(), "NUBILO_INPUT=input.txt"));
     ASSERT_EQ(ExitOf(wine.Path()), "0\n") << wine.Read("output.txt");
 
     ExpectSamePixels(native / "shot.png", wine / "shot.png");
@@ -113,7 +128,10 @@ struct Folders {
 // Names the case where a test reports its parameter (instead of its raw bytes).
 void PrintTo(const Folders& f, std::ostream* os) { *os << f.exeFolder << " run in " << f.runFolder; }
 
-class WineFolders : public testing::TestWithParam<Folders> {};
+class WineFolders : public testing::TestWithParam<Folders> {
+protected:
+    void SetUp() override { SkipWithoutTheWindowsProgram(); }
+};
 
 std::string FolderCaseName(const testing::TestParamInfo<Folders>& info)
 {
@@ -131,7 +149,7 @@ TEST_P(WineFolders, FindTheConfigurationBesideTheExeAndTheFilesTheyAreGiven)
     // The script and the screenshot are named like the folder, through the environment and the script.
     const std::string name = GetParam().runFolder;
     WriteFile(run / (name + ".txt"), "wait 5\nscreenshot " + name + ".png\nclose\n");
-    REQUIRE_WINE(WineRun("headless", exe, run, "NUBILO_INPUT='" + name + ".txt'"));
+    REQUIRE_WINE(RunUnderWine("headless", exe, run, "NUBILO_INPUT='" + name + ".txt'"));
     ASSERT_EQ(ExitOf(run), "0\n") << ReadFile(run / "output.txt");
 
     EXPECT_EQ(ReadFile(run / "output.txt").find("File not found"), std::string::npos) << ReadFile(run / "output.txt");
@@ -149,13 +167,13 @@ INSTANTIATE_TEST_SUITE_P(Names, WineFolders,
                                          Folders{"a b/c,d", "x y"}),
                          FolderCaseName);
 
-TEST(WineRun, AScriptedWindowRunShowsItsFramesAndEndsByItself)
+TEST_F(WineRun, AScriptedWindowRunShowsItsFramesAndEndsByItself)
 {
     ScratchDir native;
     ScratchDir wine;
     ASSERT_NO_FATAL_FAILURE(RunNative(native.Path(), kScript));
     WriteFile(wine / "input.txt", kScript);
-    const int status = WineRun("window", kWindowsExe, wine.Path(), "NUBILO_INPUT=input.txt NUBILO_CLOCK=virtual");
+    const int status = RunUnderWine("window", kWindowsExe, wine.Path(), "NUBILO_INPUT=input.txt NUBILO_CLOCK=virtual");
     if (status == 77) GTEST_SKIP() << "no virtual X server or no Wine";
     ASSERT_EQ(status, 0) << wine.Read("output.txt");
     EXPECT_EQ(wine.Read("window.txt"), "IsViewable\n") << wine.Read("output.txt");
@@ -165,7 +183,7 @@ TEST(WineRun, AScriptedWindowRunShowsItsFramesAndEndsByItself)
     EXPECT_EQ(wine.Read("RunInfo.txt"), native.Read("RunInfo.txt"));
 }
 
-TEST(WineRun, ASecondStartFindsTheFirstAndACrashedOneBlocksNothing)
+TEST_F(WineRun, ASecondStartFindsTheFirstAndACrashedOneBlocksNothing)
 {
     ScratchDir first;
     ScratchDir second;
@@ -174,7 +192,7 @@ TEST(WineRun, ASecondStartFindsTheFirstAndACrashedOneBlocksNothing)
     WriteFile(first / "input.txt", "wait 3\nscreenshot started.png\nwait 1000000\nclose\n");
     WriteFile(second / "input.txt", "wait 3\nclose\n");
     WriteFile(third / "input.txt", "wait 3\nclose\n");
-    REQUIRE_WINE(WineRun("second", kWindowsExe, first.Path(), "NUBILO_INPUT=input.txt NUBILO_CLOCK=real",
+    REQUIRE_WINE(RunUnderWine("second", kWindowsExe, first.Path(), "NUBILO_INPUT=input.txt NUBILO_CLOCK=real",
                          second.Path().string() + "' '" + third.Path().string()));
     ASSERT_TRUE(first.Exists("started.png")) << first.Read("output.txt");
     EXPECT_EQ(ExitOf(second.Path()), "0\n") << second.Read("output.txt");
@@ -185,7 +203,7 @@ TEST(WineRun, ASecondStartFindsTheFirstAndACrashedOneBlocksNothing)
 }
 
 // What a Windows user gets: the zip, unpacked anywhere, runs with nothing else.
-TEST(WindowsZip, RunsFromItsUnpackedFolderAlone)
+TEST_F(WindowsZip, RunsFromItsUnpackedFolderAlone)
 {
     ASSERT_TRUE(fs::exists(NUBILO_WINDOWS_ZIP)) << NUBILO_WINDOWS_ZIP << ": run make windows-package";
     ScratchDir dir;
@@ -198,7 +216,7 @@ TEST(WindowsZip, RunsFromItsUnpackedFolderAlone)
     EXPECT_NE(ReadFile(folder / "README.txt").find("\r\n"), std::string::npos) << "README.txt has Windows line ends";
 
     WriteFile(folder / "input.txt", "wait 5\nclose\n");
-    REQUIRE_WINE(WineRun("headless", folder / "nubilo.exe", folder, "NUBILO_INPUT=input.txt"));
+    REQUIRE_WINE(RunUnderWine("headless", folder / "nubilo.exe", folder, "NUBILO_INPUT=input.txt"));
     EXPECT_EQ(ExitOf(folder), "0\n") << ReadFile(folder / "output.txt");
     // The example configuration is found and read without a fault.
     const std::string output = ReadFile(folder / "output.txt");
@@ -208,7 +226,7 @@ TEST(WindowsZip, RunsFromItsUnpackedFolderAlone)
 }
 
 // The icon group and the version record as Explorer reads them, without Wine.
-TEST(WindowsResources, IconGroup101AndVersion1002)
+TEST_F(WindowsResources, IconGroup101AndVersion1002)
 {
     ASSERT_TRUE(fs::exists(kWindowsExe)) << kWindowsExe << ": run make windows";
     ScratchDir dir;
