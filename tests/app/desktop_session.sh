@@ -55,12 +55,14 @@ read -r -t 20 number <"$work/displayfd" || { echo "desktop_session: Xvfb did not
 export DISPLAY=":$number" XDG_RUNTIME_DIR="$work"
 
 if [ "$server" = openbox ]; then
-  openbox --sm-disable >"$work/wm.log" 2>&1 &
+  # Openbox names itself on the root window as soon as it holds the screen, before it has read
+  # its theme and fonts (on a first start it builds fontconfig's cache then); a window mapped in
+  # between is never managed, and SDL waits for its map for ever. --startup runs once it is all
+  # set up, so the program starts only then.
+  openbox --sm-disable --startup "touch '$work/wm-ready'" >"$work/wm.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
+  for _ in $(seq 1 200); do [ -e "$work/wm-ready" ] && break; sleep 0.1; done
+  [ -e "$work/wm-ready" ] || { echo "desktop_session: openbox did not start" >&2; cat "$work/wm.log" >&2; exit 1; }
 elif [ "$server" = weston ]; then
   weston --backend=x11-backend.so --use-pixman --socket=wl-nubilo --idle-time=0 --width=1024 --height=768 \
     >"$work/weston.log" 2>&1 &
