@@ -1,6 +1,7 @@
 // The program in a browser tab: device settings from the page's address, then the shared run;
-// the page learns how it ended. The page's Run again starts another run with the same settings
-// (nubilo_run_again).
+// the page learns how it ended. The page's Run again, and a run the page stopped for a new
+// viewport, start another run (nubilo_run_again): the settings read again, so that a display the
+// page chose is the one the viewport now holds.
 #include "app/device_table.h"
 #include "app/run_on_device.h"
 #include "device/device_settings.h"
@@ -16,12 +17,16 @@
 
 namespace {
 
-nubilo::device::DeviceSettings gSettings;
-
-int RunAndReport()
+int LoadSettingsAndRun()
 {
+    nubilo::device::DeviceSettings settings;
     std::string error;
-    const int code = nubilo::app::RunOnDevice(gSettings, false, error);
+    if (!nubilo::device::web::LoadPageSettings(nubilo::app::DeviceKinds(), settings, error)) {
+        std::fprintf(stderr, "nubilo: %s\n", error.c_str());
+        nubilo::device::web::EndRun(2, error);
+        return 2;
+    }
+    const int code = nubilo::app::RunOnDevice(settings, false, error);
     nubilo::device::web::EndRun(code, error);
     return code;
 }
@@ -33,16 +38,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubilo_run_again()
 {
     gHeatEffect = cHeatEffect{};
     nubilo::host::ResetMissingOutputs();
-    return RunAndReport();
+    return LoadSettingsAndRun();
 }
 
-int main()
-{
-    std::string error;
-    if (!nubilo::device::web::LoadPageSettings(nubilo::app::DeviceKinds(), gSettings, error)) {
-        std::fprintf(stderr, "nubilo: %s\n", error.c_str());
-        nubilo::device::web::EndRun(2, error);
-        return 2;
-    }
-    return RunAndReport();
-}
+int main() { return LoadSettingsAndRun(); }

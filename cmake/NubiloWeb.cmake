@@ -86,20 +86,25 @@ add_executable(nubilo ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 target_link_libraries(nubilo PRIVATE nubilo_app)
 set_target_properties(nubilo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WEB_OUTPUT})
 add_dependencies(nubilo nubilo_constants_js)
-# Asyncify instruments only the calls on the way from main() (and Run again's entry) to the two
-# places that wait for the page (the idle pass and a dialog), so the kernels stay as the optimiser
-# left them. Some of these are inlined at -O3 (wasm-opt then says their pattern matches nothing);
+# Asyncify instruments only the calls on the way from main() (and Run again's entry) to the
+# places that wait for the page (the idle pass, a dialog, the page's PNG encoder, which a device
+# action or the end of the run reaches through std::function and a lambda), so the kernels stay
+# as the optimiser left them. Some of these are inlined at -O3 (wasm-opt then says their pattern matches nothing);
 # they stay listed for builds that keep them. A function missing from the path traps at the first
 # wait, which the browser tests would show.
 set(nubilo_async_path
-    "main" "nubilo_run_again" "(anonymous namespace)::RunAndReport()" "nubilo::app::RunOnDevice(*)"
+    "main" "nubilo_run_again" "(anonymous namespace)::LoadSettingsAndRun()" "nubilo::app::RunOnDevice(*)"
     "WinMain(*)" "PeekMessageW(*)" "MessageBoxW(*)" "ShowAboutBox(*)" "ShowUnsupportedDisplayMessage(*)"
     "nubilo::device::web::(anonymous namespace)::WebDevice::BeginPass()"
-    "nubilo::device::web::(anonymous namespace)::WebDevice::ShowMessageBox(*)")
+    "nubilo::device::web::(anonymous namespace)::WebDevice::ShowMessageBox(*)"
+    "std::__2::function<*>::operator()*" "std::__2::__function::*" "*::$_*::operator()*"
+    "nubilo::device::SaveScreenshot(*)" "nubilo::device::WriteFrameBufferPng(*)" "nubilo::device::WriteDisplayPng(*)"
+    "nubilo::device::EncodePng(*)" "nubilo::device::DetachDevice()" "nubilo::device::AttachDevice(*)"
+    "*WriteScreenshotAndTellWhatIsMissing()")
 list(JOIN nubilo_async_path "','" nubilo_async_list)
 target_link_options(nubilo PRIVATE
   -sASYNCIFY=1 "-sASYNCIFY_ONLY=['${nubilo_async_list}']"
-  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web,worker -sEXIT_RUNTIME=0
   "-sEXPORTED_FUNCTIONS=['_main','_nubilo_run_again','_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency','ccall']")
 # The bench page: the effect's step pieces timed in the browser (scripts/bench-web).
@@ -112,6 +117,7 @@ target_link_options(nubilo_bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=w
 # precompressed copies a server sends (scripts/finish-web.mjs).
 set(nubilo_page_copies
     ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/nubilo_page.js ${PROJECT_SOURCE_DIR}/web/nubilo_screen.js
+    ${PROJECT_SOURCE_DIR}/web/nubilo_program.js ${PROJECT_SOURCE_DIR}/web/nubilo_worker.js ${PROJECT_SOURCE_DIR}/web/nubilo_link.js
     ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${PROJECT_SOURCE_DIR}/web/bench.html
     ${PROJECT_SOURCE_DIR}/bench/web/plain.html ${PROJECT_SOURCE_DIR}/Nubilo_Config.txt ${CMAKE_BINARY_DIR}/nubilo_constants.js)
 foreach(size 16 32 48 192 256 512)
@@ -131,3 +137,23 @@ add_custom_command(OUTPUT ${nubilo_page_stamp}
   VERBATIM)
 add_custom_target(nubilo_page ALL DEPENDS ${nubilo_page_stamp})
 add_dependencies(nubilo_page nubilo nubilo_bench nubilo_constants_js)
+
+# The colour mapping's tests, compiled to WebAssembly and run by node (tests/web, ctest
+# web_colour_mapping): the SIMD kernel checked against the portable reference, in the build the
+# page runs. GoogleTest from Debian's source package (libgtest-dev).
+set(NUBILO_GTEST_SOURCE "/usr/src/googletest/googletest" CACHE PATH "GoogleTest's source tree")
+if(EXISTS "${NUBILO_GTEST_SOURCE}/src/gtest-all.cc")
+  add_library(nubilo_web_gtest STATIC ${NUBILO_GTEST_SOURCE}/src/gtest-all.cc ${NUBILO_GTEST_SOURCE}/src/gtest_main.cc)
+  target_include_directories(nubilo_web_gtest SYSTEM PUBLIC ${NUBILO_GTEST_SOURCE}/include PRIVATE ${NUBILO_GTEST_SOURCE})
+  target_compile_definitions(nubilo_web_gtest PUBLIC GTEST_HAS_PTHREAD=0)
+  target_compile_options(nubilo_web_gtest PRIVATE -w)
+  add_executable(nubilo_web_kernel_tests ${PROJECT_SOURCE_DIR}/tests/effect/colour_mapping_test.cpp)
+  target_include_directories(nubilo_web_kernel_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/effect)
+  target_link_libraries(nubilo_web_kernel_tests PRIVATE nubilo_effect nubilo_web_gtest)
+  set_target_properties(nubilo_web_kernel_tests PROPERTIES SUFFIX ".js")
+  # Compiled at load, so that this emscripten never reaches for fetch(), which newer node has
+  # but cannot use on a file path.
+  target_link_options(nubilo_web_kernel_tests PRIVATE -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+                      -sWASM_ASYNC_COMPILATION=0)
+  add_dependencies(nubilo_page nubilo_web_kernel_tests)
+endif()

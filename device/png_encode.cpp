@@ -9,39 +9,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <vector>
+
 namespace {
 
-// The browser build has no libpng, but the browser has a PNG encoder: a canvas's. Pixels go in
-// opaque, so they come out as given.
+// The browser build has no libpng, but the browser has a PNG encoder: a canvas's, on the page
+// (web/nubilo_program.js hands the pixels over, from a worker too). Pixels go in opaque, so they
+// come out as given. The program waits for it as for a dialog.
 // clang-format off
-// The PNG's bytes in a buffer from malloc (its size at size), or null with the reason logged.
-EM_JS(std::uint8_t*, nubilo_encode_png, (const std::uint8_t* rgb, int width, int height, std::int32_t* size), {
+// The PNG's size, its bytes kept for nubilo_take_png; -1 with the reason logged.
+EM_ASYNC_JS(std::int32_t, nubilo_encode_png, (const std::uint8_t* rgb, int width, int height), {
     try {
-        const canvas = document.createElement('canvas');
-        canvas.width = width;
-        canvas.height = height;
-        const context = canvas.getContext('2d', { alpha: false });
-        const image = context.createImageData(width, height);
-        const out = image.data;
-        const pixels = width * height;
-        for (let i = 0, j = rgb; i < pixels; ++i, j += 3) {
-            out[4 * i] = HEAPU8[j];
-            out[4 * i + 1] = HEAPU8[j + 1];
-            out[4 * i + 2] = HEAPU8[j + 2];
-            out[4 * i + 3] = 255;
-        }
-        context.putImageData(image, 0, 0);
-        const url = canvas.toDataURL('image/png');
-        const text = atob(url.substring(url.indexOf(',') + 1));
-        const bytes = _malloc(text.length);
-        if (!bytes) return 0;
-        for (let i = 0; i < text.length; ++i) HEAPU8[bytes + i] = text.charCodeAt(i);
-        HEAP32[size >> 2] = text.length;
-        return bytes;
+        Module.nubiloPng = await Module.nubilo.encodePng(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
+        return Module.nubiloPng.length;
     } catch (e) {
         console.log('PNG encoder: ' + (e.message || e));
-        return 0;
+        return -1;
     }
+});
+EM_JS(void, nubilo_take_png, (std::uint8_t* out), {
+    HEAPU8.set(Module.nubiloPng, out);
+    Module.nubiloPng = null;
 });
 // clang-format on
 
@@ -67,16 +55,15 @@ bool EncodePng(std::FILE* file, const std::uint8_t* rgb, std::size_t width, std:
         reason = "the browser cannot encode a picture of this size";
         return false;
     }
-    std::int32_t size = 0;
-    std::uint8_t* png = nubilo_encode_png(rgb, static_cast<int>(width), static_cast<int>(height), &size);
-    if (png == nullptr) {
+    const std::int32_t size = nubilo_encode_png(rgb, static_cast<int>(width), static_cast<int>(height));
+    if (size < 0) {
         reason = "the browser's PNG encoder failed";
         return false;
     }
-    const bool written = std::fwrite(png, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size);
-    const int fault = errno;
-    std::free(png);
-    if (!written) reason = std::strerror(fault);
+    std::vector<std::uint8_t> png(static_cast<std::size_t>(size));
+    nubilo_take_png(png.data());
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    if (!written) reason = std::strerror(errno);
     return written;
 #else
     return EncodeStoredPng(file, rgb, width, height, reason);

@@ -18,14 +18,16 @@ public:
     explicit ColourMapper(const RGB565* palette);
     // The palette entries of count cells, in order; out must not overlap cells.
     void MapRow(const Fixed12* cells, std::size_t count, RGB565* out) const;
-    // The AVX2 kernel's tables (see colour_mapping_avx2.h), or null when the portable kernel runs.
+    // The vector kernel's tables, or null when the portable kernel runs: on x86-64 the AVX2
+    // kernel's (see colour_mapping_avx2.h), in WebAssembly the SIMD kernel's own 16-byte rows.
     const std::uint8_t (*VectorTables() const)[32] { return mVector ? mTables : nullptr; }
 
 private:
     const RGB565* mPalette;
-    bool mVector;  // the AVX2 tables below are built and used
+    bool mVector;  // the vector tables below are built and used
     // Byte-shuffle tables of the AVX2 kernel: eight blocks of the low and the high colour bytes,
-    // then the hottest entry's two bytes, 32 bytes each; then the coldest entry.
+    // then the hottest entry's two bytes, 32 bytes each; then the coldest entry. The WebAssembly
+    // kernel uses the first 16 bytes of rows 0-15, then entries 0 and 255 in row 16.
     alignas(32) std::uint8_t mTables[19][32];
 };
 

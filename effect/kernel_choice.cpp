@@ -21,6 +21,7 @@ bool gStreamingFaster[2] = {false, false};  // by StoreUse
 }  // namespace
 
 void ChooseKernels(KernelChoice choice) { gChoice = choice; }
+KernelChoice ChosenKernels() { return gChoice; }
 
 bool UsingAvx2Kernels() { return gChoice == KernelChoice::Fastest && CpuHasAvx2(); }
 

@@ -15,8 +15,10 @@ enum class KernelChoice {
 };
 
 void ChooseKernels(KernelChoice choice);
+KernelChoice ChosenKernels();
 
-// True when the AVX2 kernels run (chosen and supported).
+// True when the AVX2 kernels run (chosen and supported). In WebAssembly, Fastest picks the SIMD
+// colour mapping instead.
 bool UsingAvx2Kernels();
 
 enum class StoreChoice {

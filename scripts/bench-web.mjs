@@ -2,7 +2,7 @@
 // the portable kernels, in one run on this machine (scripts/bench-web).
 //   node scripts/bench-web.mjs WEB_DIR NATIVE_BENCH [--quick]
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Browser, findChromium } from '../tests/web/chromium.mjs';
@@ -52,4 +52,12 @@ for (const key of Object.keys(b)) {
   const nativeTime = a[key] !== undefined ? a[key].toFixed(1) : '';
   const ratio = a[key] !== undefined ? (b[key] / a[key]).toFixed(2) : '';
   console.log(`| ${name} | ${size} | ${nativeTime} | ${b[key].toFixed(1)} | ${ratio} |`);
+}
+const cpuModel = (readFileSync('/proc/cpuinfo', 'utf8').match(/^model name\s*:\s*(.*)$/m) || [, 'unknown'])[1];
+const mapKey = 'Map 1920x1080';
+if (a[mapKey] !== undefined && b[mapKey] !== undefined) {
+  const mapRatio = b[mapKey] / a[mapKey];
+  console.log(`CPU: ${cpuModel}`);
+  console.log(`1920x1080 palette mapping in wasm: ${mapRatio.toFixed(2)}x the native portable code ` +
+              `(target at most 1.0x: ${mapRatio <= 1.0 ? 'met' : 'NOT met'})`);
 }

@@ -16,7 +16,8 @@ if (!dir || !template) {
 }
 
 // What a start without network needs.
-const appFiles = ['index.html', 'nubilo_page.js', 'nubilo_screen.js', 'nubilo_constants.js', 'nubilo.js', 'nubilo.wasm',
+const appFiles = ['index.html', 'nubilo_page.js', 'nubilo_screen.js', 'nubilo_program.js', 'nubilo_worker.js', 'nubilo_link.js',
+  'nubilo_constants.js', 'nubilo.js', 'nubilo.wasm',
   'Nubilo_Config.txt', 'manifest.webmanifest', 'nubilo-16.png', 'nubilo-32.png', 'nubilo-48.png', 'nubilo-192.png',
   'nubilo-256.png', 'nubilo-512.png'];
 const missing = appFiles.filter((f) => !existsSync(join(dir, f)));

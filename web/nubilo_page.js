@@ -1,13 +1,13 @@
 // The page around the program: settings from the address, the files it reads fetched while the
-// program loads, the display (nubilo_screen.js), the pointer and keys as the device's input,
-// dialogs, the files a run writes offered as downloads, the report at the end and Run again.
-// The device (device/web/) calls Module.nubilo; codes and limits come from nubilo_constants.js,
-// which the build writes from the program's own.
+// program loads, the pointer and keys as the device's input, dialogs, the files a run writes
+// offered as downloads, the report at the end and Run again. The program's side
+// (nubilo_program.js: the device's calls, its files, the canvas) runs in a worker drawing on the
+// canvas's OffscreenCanvas, or, where the browser has none (or worker=0), on this page.
+// Codes and limits come from nubilo_constants.js, which the build writes from the program's own.
 'use strict';
 
 (function () {
   const build = self.NubiloBuild;
-  const Screen = self.NubiloScreen;
   const params = new URLSearchParams(window.location.search);
   const $ = (id) => document.getElementById(id);
   const stage = $('stage');
@@ -18,35 +18,18 @@
   const stats = $('stats');
   const captureButton = $('capture');
   const runAgainButton = $('run-again');
-  let canvas = $('screen');
+  const canvas = $('screen');
+  const reducedMotion = !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
 
-  // Where the program's files live in its file system: the executable's folder holds the
-  // configuration file; the current folder gets the report and the captures.
-  const programFolder = '/nubilo';
-  const inputFolder = '/nubilo-input';
-
-  const events = [];
-  let files = null;          // the program's file system, once it runs
-  let inputPath = null;      // where the fetched input script was put
-  let configText = null;     // the configuration in use (null: none), for Copy link
+  let program = null;        // the program's side, once it is started (in a worker or here)
+  let configBytes = null;    // the configuration in use as it was served (null: none), for Copy link
   let running = false;
   let started = false;       // a run has begun, so Run again can start another
-
-  // ---- settings -----------------------------------------------------------------------------
-
-  // input: the fetched script's file; input_address: the address it came from, for messages.
-  function setting(name) {
-    if (name === 'input') return params.has('input') ? inputPath : null;
-    if (name === 'input_address') return params.get('input');
-    return params.has(name) ? params.get(name) : null;
-  }
-
-  // ---- the display --------------------------------------------------------------------------
-
-  let display = null;        // { width, height, scale: device pixels a cell asked for (0: fit) }
-  let presenter = null;
-  let defaultScale = 0;      // the scale defaultScreen chose, for the display it chose
+  let failed = false;        // the start failed: the same settings would fail again
+  let stopping = false;      // the run is being ended to start again at a new size
+  let display = null;        // the display as last placed: { width, height, scale, ... }
   let framesShown = 0;
+  let stepsRun = 0;
   let registration = null;   // the service worker's, once registered
   let lookedForNewBuild = false;
   function lookForNewBuild() {
@@ -54,99 +37,82 @@
     lookedForNewBuild = true;
     registration.update().catch(() => { /* offline: the cached build stays */ });
   }
-  let stepsRun = 0;
+
+  // The address's values, as the program reads them.
+  const settings = {};
+  for (const [name, value] of params) settings[name] = value;
+
+  // ---- the display's area -------------------------------------------------------------------
 
   function area() {
-    return { width: Math.max(1, stage.clientWidth), height: Math.max(1, stage.clientHeight) };
-  }
-  const ratio = () => window.devicePixelRatio || 1;
-
-  // A desktop shows a cell as one CSS pixel; a touch screen as two, so that cells stay visible
-  // on a phone's dense screen. Either grows until the display holds at most the build's cell
-  // bound, so that a large screen keeps the step rate.
-  function defaultScreen(zoom) {
-    const dpr = ratio();
-    const a = area();
-    const deviceWidth = Math.floor(a.width * dpr), deviceHeight = Math.floor(a.height * dpr);
-    const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
-    let scale = Screen.scaleForZoom(zoom > 0 ? zoom : coarse ? 2 : 1, dpr);
-    const side = (d, s) => Math.min(build.maxScreenSide, Math.max(1, Math.floor(d / s)));
-    while (zoom <= 0 && side(deviceWidth, scale) * side(deviceHeight, scale) > build.defaultCellBound) ++scale;
-    defaultScale = zoom > 0 ? 0 : scale;
-    return { width: side(deviceWidth, scale), height: side(deviceHeight, scale), zoom: zoom > 0 ? zoom : 0 };
+    return { width: Math.max(1, stage.clientWidth), height: Math.max(1, stage.clientHeight),
+             dpr: window.devicePixelRatio || 1,
+             coarse: !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches) };
   }
 
-  // A canvas can hold one kind of context: a new one where the last could not do.
-  function freshCanvas() {
-    const next = canvas.cloneNode(false);
-    canvas.replaceWith(next);
-    canvas = next;
-    listenToPen(canvas);
-  }
-
-  // Only RGB565 displays are shown (the device draws no other). renderer=2d in the address asks
-  // for the 2D canvas, renderer=webgl for WebGL even where the browser draws it in software.
-  function setUpCanvas(width, height, zoom) {
-    const wanted = zoom > 0 ? Screen.scaleForZoom(zoom, ratio()) : defaultScale;
-    display = { width, height, scale: wanted };
-    if (presenter === null) {
-      const renderer = params.get('renderer');
-      presenter = Screen.createPresenter(canvas, renderer === '2d' ? 'no' : renderer === 'webgl' ? 'webgl' : 'auto');
-      if (presenter === null) {
-        freshCanvas();
-        presenter = Screen.createPresenter(canvas, 'no');
-      }
-      canvas.dataset.renderer = presenter.kind;
+  // Where the program put the display: the canvas's place and size in CSS pixels.
+  function placed(p) {
+    display = p;
+    canvas.style.left = p.left + 'px';
+    canvas.style.top = p.top + 'px';
+    if (canvas.dataset.thread === 'worker') {
+      // A worker's canvas reaches the screen as a compositor layer whose size is kept in 1/64ths
+      // of a CSS pixel; at a ratio such as 1.5 that rounding drops a device-pixel row. Laid out at
+      // its backing size and scaled by the ratio's inverse, it covers whole device pixels.
+      canvas.style.width = p.backWidth + 'px';
+      canvas.style.height = p.backHeight + 'px';
+      canvas.style.transformOrigin = '0 0';
+      canvas.style.transform = `scale(${p.cssWidth / p.backWidth})`;
+    } else {
+      canvas.style.width = p.cssWidth + 'px';
+      canvas.style.height = p.cssHeight + 'px';
     }
-    canvas.dataset.display = `${width}x${height}`;
-    fit();
-    canvas.focus({ preventScroll: true });
-    return presenter.kind === '2d';
+    canvas.dataset.scale = String(p.scale);
+    canvas.dataset.display = `${p.width}x${p.height}`;
+    canvas.dataset.back = `${p.backWidth}x${p.backHeight}`;
+    canvas.dataset.renderer = p.renderer === 'webgl2' ? 'webgl2' : '2d';
   }
 
-  // The display at the scale asked for, or the largest that fits; again on every resize or
-  // rotation, at the largest that fits the new area.
-  function fit() {
-    if (display === null) return;
-    fittedTo = areaKey();
-    const l = Screen.layout(area(), ratio(), display.width, display.height, display.scale);
-    presenter.size(display.width, display.height, l.backWidth, l.backHeight, l.scale);
-    canvas.style.left = l.left + 'px';
-    canvas.style.top = l.top + 'px';
-    canvas.style.width = l.cssWidth + 'px';
-    canvas.style.height = l.cssHeight + 'px';
-    canvas.dataset.scale = String(l.scale);
-  }
-  // Only a real change of the area or the ratio re-fits (a resize observer also reports the
-  // first layout, which must not undo the zoom asked for).
-  let fitQueued = false;
-  let fittedTo = '';
-  const areaKey = () => { const a = area(); return `${a.width}x${a.height}@${ratio()}`; };
-  function refit() {
-    if (fitQueued) return;
-    fitQueued = true;
-    window.requestAnimationFrame(() => {
-      fitQueued = false;
-      if (display === null || areaKey() === fittedTo) return;
-      display.scale = 0;
-      fit();
-    });
-  }
-  window.addEventListener('resize', refit);
-  window.addEventListener('orientationchange', refit);
-  if (window.ResizeObserver) new ResizeObserver(refit).observe(stage);
-
-  function showFrame(buffer, pointer, width, height, pitch, steps) {
-    if (presenter === null) return;
-    presenter.show(buffer, pointer, pitch);
+  function frameShown(steps) {
     ++framesShown;
     stepsRun = steps;
     if (framesShown === 1) {
       $('loading').hidden = true;
       lookForNewBuild();
+      canvas.focus({ preventScroll: true });
     }
     stats.dataset.steps = String(steps);
   }
+
+  // Every change of the area or the ratio re-fits the display at once; once a resize has
+  // settled, a display the page chose (no screen=, no input script) is started again at the size
+  // the area now holds, so that it fills it in whole cells.
+  let lastArea = '';
+  let settleTimer = 0;
+  const settleMs = 400;
+  const areaKey = (a) => `${a.width}x${a.height}@${a.dpr}${a.coarse ? ' coarse' : ''}`;
+  function areaChanged() {
+    const a = area();
+    const key = areaKey(a);
+    if (key === lastArea) return;
+    lastArea = key;
+    if (program !== null) program.setArea(a);
+    clearTimeout(settleTimer);
+    settleTimer = setTimeout(settled, settleMs);
+  }
+  function settled() {
+    if (!running || stopping || dialog.open || params.has('screen') || params.has('input') || display === null) return;
+    const a = area();
+    const wanted = self.NubiloScreen.defaultScreen(a, a.dpr, a.coarse, Number(params.get('zoom')) > 0 ? Number(params.get('zoom')) : 0);
+    if (wanted.width === display.width && wanted.height === display.height) return;
+    stopping = true;
+    program.push([E.stop, 0, 0, 0]);
+  }
+  window.addEventListener('resize', areaChanged);
+  window.addEventListener('orientationchange', areaChanged);
+  if (window.ResizeObserver) new ResizeObserver(areaChanged).observe(stage);
+  // A touch screen's cells are larger: a tablet turned into a laptop has a new default display.
+  if (window.matchMedia) window.matchMedia('(pointer: coarse)').addEventListener('change', areaChanged);
 
   // ---- stats: steps and frames a second, about once a second ---------------------------------
 
@@ -167,6 +133,12 @@
 
   // ---- input --------------------------------------------------------------------------------
 
+  const events = [];  // queued before the program has started
+  function send(event) {
+    if (program !== null) program.push(event);
+    else events.push(event);
+  }
+
   function displayPoint(e) {
     const r = canvas.getBoundingClientRect();
     const x = r.width > 0 ? Math.floor((e.clientX - r.left) * display.width / r.width) : 0;
@@ -178,31 +150,28 @@
   // to know (it drops moves and releases while it is up, and holds a quick release for a step).
   // One pen: the primary pointer, which is the mouse or the first finger down.
   const E = build.event;
-  function listenToPen(target) {
-    target.addEventListener('pointerdown', (e) => {
-      if (!e.isPrimary || display === null) return;
-      if (e.pointerType === 'mouse' && e.button !== 0) return;
-      try { target.setPointerCapture(e.pointerId); } catch (_) { /* the pointer is already gone */ }
-      events.push([E.penDown, ...displayPoint(e), 0]);
-      e.preventDefault();
-    });
-    target.addEventListener('pointermove', (e) => {
-      if (!e.isPrimary || e.buttons === 0 || display === null) return;  // a mouse passing over is no pen
-      events.push([E.penMove, ...displayPoint(e), 0]);
-      e.preventDefault();
-    });
-    const penUp = (e) => {
-      if (!e.isPrimary || display === null) return;
-      events.push([E.penUp, ...displayPoint(e), 0]);
-    };
-    target.addEventListener('pointerup', penUp);
-    target.addEventListener('pointercancel', penUp);
-    // No scrolling, zooming or menus while drawing; the rest of the page pinch-zooms.
-    for (const type of ['touchstart', 'touchmove', 'touchend', 'contextmenu', 'dblclick']) {
-      target.addEventListener(type, (e) => e.preventDefault(), { passive: false });
-    }
+  canvas.addEventListener('pointerdown', (e) => {
+    if (!e.isPrimary || display === null) return;
+    if (e.pointerType === 'mouse' && e.button !== 0) return;
+    try { canvas.setPointerCapture(e.pointerId); } catch (_) { /* the pointer is already gone */ }
+    send([E.penDown, ...displayPoint(e), 0]);
+    e.preventDefault();
+  });
+  canvas.addEventListener('pointermove', (e) => {
+    if (!e.isPrimary || e.buttons === 0 || display === null) return;  // a mouse passing over is no pen
+    send([E.penMove, ...displayPoint(e), 0]);
+    e.preventDefault();
+  });
+  const penUp = (e) => {
+    if (!e.isPrimary || display === null) return;
+    send([E.penUp, ...displayPoint(e), 0]);
+  };
+  canvas.addEventListener('pointerup', penUp);
+  canvas.addEventListener('pointercancel', penUp);
+  // No scrolling, zooming or menus while drawing; the rest of the page pinch-zooms.
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'contextmenu', 'dblclick']) {
+    canvas.addEventListener(type, (e) => e.preventDefault(), { passive: false });
   }
-  listenToPen(canvas);
 
   // KeyboardEvent.code to the program's virtual key, from the program's own key table.
   const virtualKey = (code) => (Object.hasOwn(build.keyCodes, code) ? build.keyCodes[code] : 0);
@@ -213,7 +182,7 @@
       if (e.code === 'Enter' || e.code === 'Space') return;  // the page's own controls keep their keys
     }
     if (e.code === 'F12') {
-      if (down && !e.repeat) events.push([E.capture, 0, 0, 0]);
+      if (down && !e.repeat) send([E.capture, 0, 0, 0]);
       e.preventDefault();
       return;
     }
@@ -222,50 +191,33 @@
     const M = build.modifier;
     const modifiers = (e.ctrlKey ? M.control : 0) | (e.shiftKey ? M.shift : 0) | (e.altKey ? M.alt : 0);
     if (e.ctrlKey && key === 0x51) e.preventDefault();  // Ctrl+Q is the program's
-    events.push([down ? E.keyDown : E.keyUp, key, modifiers, e.repeat ? 1 : 0]);
+    send([down ? E.keyDown : E.keyUp, key, modifiers, e.repeat ? 1 : 0]);
   }
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
 
-  captureButton.addEventListener('click', () => { if (running) events.push([E.capture, 0, 0, 0]); });
+  captureButton.addEventListener('click', () => { if (running) send([E.capture, 0, 0, 0]); });
 
   // Only a hidden page is inactive: one that is visible but out of focus keeps animating.
-  document.addEventListener('visibilitychange', () => events.push([E.activate, document.hidden ? 0 : 1, 0, 0]));
-
-  function takeEvent() { return events.length > 0 ? events.shift() : null; }
-
-  // ---- giving the event loop back -----------------------------------------------------------
-
-  const channel = new MessageChannel();
-  let turnWaiting = null;
-  channel.port1.onmessage = () => { const resume = turnWaiting; turnWaiting = null; if (resume) resume(); };
-
-  function yieldToPage(untilAnimationFrame) {
-    if (!untilAnimationFrame) {
-      return new Promise((resume) => { turnWaiting = resume; channel.port2.postMessage(0); });
-    }
-    // A hidden page gets no passes until it is shown again: it is inactive, and the frame
-    // loop then sees one long gap, which it makes up only in part, rather than a string of
-    // short ones that would each leave steps to catch up in a burst. Becoming hidden ends the
-    // wait for a frame, so the program hears of it at once.
-    return new Promise((resume) => {
-      let done = false;
-      const finish = () => {
-        if (done) return;
-        done = true;
-        document.removeEventListener('visibilitychange', changed);
-        resume();
-      };
-      const changed = () => { if (document.hidden === wasHidden) return; finish(); };
-      const wasHidden = document.hidden;
-      document.addEventListener('visibilitychange', changed);
-      if (!wasHidden) window.requestAnimationFrame(finish);
-    });
+  let wasHidden = false;
+  const isHidden = () => document.hidden;
+  function updateHidden() {
+    const now = isHidden();
+    if (now === wasHidden) return;
+    wasHidden = now;
+    send([E.activate, now ? 0 : 1, 0, 0]);
+    if (program !== null) program.setHidden(now);
   }
+  document.addEventListener('visibilitychange', updateHidden);
 
   // ---- dialogs ------------------------------------------------------------------------------
 
   function showDialog(caption, text) {
+    // A run being started again shows none: OK is the only answer.
+    if (stopping) {
+      console.log(`nubilo: ${caption}: ${text}`);
+      return Promise.resolve();
+    }
     $('message-caption').textContent = caption;
     $('message-text').textContent = text;
     return new Promise((resume) => {
@@ -289,18 +241,11 @@
     link.href = URL.createObjectURL(new Blob([bytes], { type: typeOf(name) }));
   }
 
-  const published = new Map();  // name -> modification time offered
-  function publishOutputs(download) {
-    if (files === null) return;
+  // The files a run wrote (new or changed), as download links; download: a capture, whose PNG
+  // downloads at once.
+  function publishOutputs(files, download) {
     const fresh = [];
-    for (const name of files.readdir('.')) {
-      if (name === '.' || name === '..' || name === 'RunInfo.txt') continue;
-      let stat;
-      try { stat = files.stat(name); } catch (_) { continue; }
-      if (!files.isFile(stat.mode)) continue;
-      const time = stat.mtime.getTime();
-      if (published.get(name) === time) continue;
-      published.set(name, time);
+    for (const { name, bytes } of files) {
       let link = Array.from(outputs.querySelectorAll('a')).find((a) => a.getAttribute('download') === name);
       if (!link) {
         link = document.createElement('a');
@@ -308,7 +253,7 @@
         link.textContent = name;
         outputs.appendChild(link);
       }
-      offer(link, name, files.readFile(name));
+      offer(link, name, bytes);
       fresh.push(link);
     }
     if (!download || fresh.length === 0) return;
@@ -325,99 +270,132 @@
     }
   }
 
-  function endRun(exitCode, error) {
+  // The PNG of opaque RGBA pixels, from the browser's own encoder.
+  const pngCanvas = document.createElement('canvas');
+  async function encodePng(rgba, width, height) {
+    pngCanvas.width = width;
+    pngCanvas.height = height;
+    pngCanvas.getContext('2d', { alpha: false }).putImageData(new ImageData(rgba, width, height), 0, 0);
+    const blob = await new Promise((done) => pngCanvas.toBlob(done, 'image/png'));
+    if (blob === null) throw new Error('the canvas gave no PNG');
+    return new Uint8Array(await blob.arrayBuffer());
+  }
+
+  function endRun(exitCode, error, report) {
     running = false;
     captureButton.disabled = true;
+    if (dialog.open) dialog.close();
+    if (stopping && !error) {
+      // Stopped for a new size: the next run starts at once, its display the one the area holds.
+      stopping = false;
+      beginRun();
+      return;
+    }
+    stopping = false;
+    // A failed start would fail again the same way until a setting changes (a new address).
+    if (error) failed = true;
     $('loading').hidden = true;
     $('start').hidden = true;
-    if (dialog.open) dialog.close();
     errorBox.textContent = error ? 'nubilo: ' + error : '';
     if (error) console.error('nubilo: ' + error);
-    let report = '';
-    if (files !== null) {
-      try {
-        const bytes = files.readFile('RunInfo.txt');
-        report = new TextDecoder().decode(bytes);
-        offer($('run-info-link'), 'RunInfo.txt', bytes);
-      } catch (_) { /* no report: the run ended before it began */ }
-      publishOutputs(false);
+    const text = report !== null ? new TextDecoder().decode(report) : '';
+    const link = $('run-info-link');
+    if (report !== null) {
+      offer(link, 'RunInfo.txt', report);
+    } else {
+      if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+      link.removeAttribute('href');
     }
-    $('run-info').textContent = report;
-    $('run-info').hidden = report === '';
-    $('run-info-link').hidden = report === '';
+    $('run-info').textContent = text;
+    $('run-info').hidden = report === null;
+    link.hidden = report === null;
     $('report-title').textContent = error ? 'Nubilo could not start' : exitCode === 0 ? 'Run ended' : `Run ended (exit code ${exitCode})`;
-    // A run that never began would fail again the same way.
-    runAgainButton.disabled = !started;
+    runAgainButton.disabled = failed;
     $('report').hidden = false;
     document.body.dataset.exitCode = String(exitCode);
     document.title = 'Nubilo: ended';
-    if (started) runAgainButton.focus({ preventScroll: true });
+    if (!failed) runAgainButton.focus({ preventScroll: true });
   }
 
   // A new run in this page, with the same settings and configuration.
   runAgainButton.addEventListener('click', () => {
-    if (running || !started) return;
+    if (running || failed || !started) return;
     $('report').hidden = true;
     status.textContent = '';
-    events.length = 0;
     delete document.body.dataset.exitCode;
     document.title = 'Nubilo';
-    beginRun(() => window.Module.ccall('nubilo_run_again', 'number', [], [], { async: true }));
+    beginRun();
   });
 
-  function beginRun(start) {
+  // Another run; a display the page chose is the one the area now holds.
+  function beginRun() {
     running = true;
-    started = true;
     stepsRun = 0;
     if (!stats.hidden) stats.dataset.steps = '0';
     captureButton.disabled = false;
-    if (document.hidden) events.push([E.activate, 0, 0, 0]);
-    start();
+    program.again();
   }
 
   // ---- Copy link ----------------------------------------------------------------------------
 
-  // The configuration as a short text for the address: no comments, no declaration, no runs of
-  // white space between elements.
-  function compactConfig(text) {
-    return text.replace(/<!--[\s\S]*?-->/g, '').replace(/<\?[\s\S]*?\?>/g, '').replace(/>\s+</g, '><')
-      .replace(/\s+/g, ' ').trim();
-  }
-
-  function currentLink() {
+  // The settings of this run as a link: the address's own, the display's size where the page
+  // chose it, and the configuration's bytes (configz=, standing for config= and the file);
+  // null for the configuration where it does not fit in a link.
+  async function currentLink() {
     const next = new URLSearchParams(params);
     if (display !== null && !params.has('screen')) next.set('screen', `${display.width}x${display.height}`);
-    if (configText !== null) next.set('config', compactConfig(configText));
+    next.delete('config');
+    next.delete('configz');
     const url = new URL(window.location.href);
     url.search = next.toString();
-    return url.toString();
+    const without = url.toString();
+    if (configBytes === null) return { link: without, config: true };
+    let packed = null;
+    try {
+      packed = await self.NubiloLink.encode(configBytes);
+    } catch (_) { /* the browser cannot deflate: the file is offered instead */ }
+    if (packed !== null) {
+      next.set('configz', packed);
+      url.search = next.toString();
+      if (url.toString().length <= self.NubiloLink.longestLink) return { link: url.toString(), config: true };
+    }
+    return { link: without, config: false };
   }
 
   $('copy-link').addEventListener('click', async () => {
-    const link = currentLink();
+    const { link, config } = await currentLink();
     window.history.replaceState(null, '', link);
+    let copied = true;
     try {
       await navigator.clipboard.writeText(link);
-      status.textContent = 'Link copied';
     } catch (_) {
-      status.textContent = 'The link is in the address bar';
+      copied = false;
+    }
+    status.textContent = copied ? 'Link copied' : 'The link is in the address bar';
+    if (!config) {
+      // Too long for a link every browser and server take: the link runs with the file beside
+      // the page, and this one is offered to put there.
+      status.textContent += `, without the configuration (too long for a link): `;
+      const file = document.createElement('a');
+      file.id = 'config-file';
+      file.setAttribute('download', 'Nubilo_Config.txt');
+      file.textContent = 'Nubilo_Config.txt';
+      offer(file, 'Nubilo_Config.txt', configBytes);
+      status.appendChild(file);
     }
   });
 
   // ---- before the program starts ------------------------------------------------------------
 
-  // The last part of a path, for the file the fetched script becomes.
-  function fileNameOf(address) {
-    const path = address.split(/[?#]/)[0];
-    const name = path.substring(path.lastIndexOf('/') + 1);
-    return name.length > 0 && name !== '.' && name !== '..' ? name : 'input.txt';
-  }
-
-  // Started at once, beside the program's own download: the configuration (from config= in the
-  // address, else the file beside the page) and the input script.
-  const configFetch = params.has('config') ? Promise.resolve(new TextEncoder().encode(params.get('config')))
-    : fetch('Nubilo_Config.txt', { cache: 'no-store' })
-      .then((r) => (r.ok ? r.arrayBuffer().then((b) => new Uint8Array(b)) : null)).catch(() => null);
+  // Started at once, beside the program's own download: the configuration (from configz= or
+  // config= in the address, else the file beside the page) and the input script.
+  const configFetch = params.has('configz')
+    ? self.NubiloLink.decode(params.get('configz')).catch((e) => {
+      throw new Error('configz: not a configuration from Copy link (' + (e.message || e) + ')');
+    })
+    : params.has('config') ? Promise.resolve(new TextEncoder().encode(params.get('config')))
+      : fetch('Nubilo_Config.txt', { cache: 'no-store' })
+        .then((r) => (r.ok ? r.arrayBuffer().then((b) => new Uint8Array(b)) : null)).catch(() => null);
   const inputFetch = !params.has('input') ? Promise.resolve(null) : (async () => {
     const address = params.get('input');
     let response = null;
@@ -434,7 +412,7 @@
   inputFetch.catch(() => { /* reported when the program starts */ });
 
   // With reduced motion asked for, a run of the page's own input waits behind Start.
-  const startGate = !params.has('input') && window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches
+  const startGate = !params.has('input') && reducedMotion
     ? new Promise((open) => {
       const start = $('start');
       start.hidden = false;
@@ -443,36 +421,91 @@
     })
     : Promise.resolve();
 
-  async function fetchFiles(fs) {
-    fs.mkdir(programFolder);
-    fs.writeFile(programFolder + '/nubilo', '');
-    // The program looks for its configuration beside its executable.
-    fs.symlink(programFolder + '/nubilo', '/proc/self/exe');
-    const config = await configFetch;
-    if (config !== null) {
-      fs.writeFile(programFolder + '/Nubilo_Config.txt', config);
-      configText = new TextDecoder().decode(config);
+  // The program, compiled while the files come (the head preloads it).
+  const wasmCompile = (async () => {
+    const response = await fetch('nubilo.wasm');
+    if (!response.ok) throw new Error('nubilo.wasm: HTTP ' + response.status);
+    if (WebAssembly.compileStreaming) {
+      try {
+        return await WebAssembly.compileStreaming(response.clone());
+      } catch (_) { /* served with another type: compiled from the bytes */ }
     }
-    const input = await inputFetch;
-    if (input !== null) {
-      fs.mkdir(inputFolder);
-      inputPath = inputFolder + '/' + fileNameOf(params.get('input'));
-      fs.writeFile(inputPath, input);
-    }
-    await startGate;
+    return WebAssembly.compile(await response.arrayBuffer());
+  })();
+  wasmCompile.catch(() => { /* reported when the program starts */ });
+
+  // A worker drawing on the canvas's OffscreenCanvas where the browser has both (worker=0 asks
+  // for the page itself).
+  const inWorker = params.get('worker') !== '0' && typeof Worker === 'function' &&
+    typeof canvas.transferControlToOffscreen === 'function' && typeof OffscreenCanvas === 'function';
+
+  // The page's calls for the program's side: the same whether it runs here or in the worker.
+  const host = {
+    placed, frame: frameShown, dialog: showDialog, outputs: publishOutputs, ended: endRun, encodePng,
+    log: (text) => console.log(text),
+  };
+
+  function startHere(wasm, files) {
+    canvas.dataset.thread = 'page';
+    program = self.NubiloProgram.start({ ...host, settings, area: area(), hidden: isHidden() }, canvas, wasm, files);
+    const script = document.createElement('script');
+    script.src = 'nubilo.js';
+    document.body.appendChild(script);
   }
 
-  window.Module = {
-    nubilo: { takeEvent, setting, defaultScreen, setUpCanvas, showFrame, yieldToPage, showDialog, publishOutputs, endRun },
-    print: (text) => console.log(text),
-    printErr: (text) => console.log(text),
-    preRun: [() => {
-      const M = window.Module;
-      files = M.FS;
-      M.addRunDependency('nubilo-files');
-      fetchFiles(files).then(() => beginRun(() => M.removeRunDependency('nubilo-files')), (e) => endRun(2, e.message));
-    }],
-  };
+  function startInWorker(wasm, files) {
+    canvas.dataset.thread = 'worker';
+    const offscreen = canvas.transferControlToOffscreen();
+    const worker = new Worker('nubilo_worker.js');
+    const answer = (id, value, transfer) => worker.postMessage({ kind: 'answer', id, value }, transfer || []);
+    worker.onmessage = (e) => {
+      const m = e.data;
+      switch (m.kind) {
+        case 'placed': placed(m.placement); break;
+        case 'frame': frameShown(m.steps); break;
+        case 'dialog': showDialog(m.caption, m.text).then(() => answer(m.id)); break;
+        case 'outputs': publishOutputs(m.files, m.download); break;
+        case 'ended': endRun(m.exitCode, m.error, m.report); break;
+        case 'png': encodePng(m.rgba, m.width, m.height).then((png) => answer(m.id, png, [png.buffer]),
+                                                             (e) => { console.log('PNG encoder: ' + e.message); answer(m.id, null); });
+          break;
+        case 'log': console.log(m.text); break;
+        default: break;
+      }
+    };
+    worker.onerror = (e) => endRun(2, 'the program stopped: ' + (e.message || 'an error in its worker'), null);
+    program = {
+      push: (event) => worker.postMessage({ kind: 'event', event }),
+      setArea: (a) => worker.postMessage({ kind: 'area', area: a }),
+      setHidden: (hidden) => worker.postMessage({ kind: 'hidden', hidden }),
+      again: () => worker.postMessage({ kind: 'again' }),
+    };
+    worker.postMessage({ kind: 'start', canvas: offscreen, wasm, files, settings, area: area(), hidden: isHidden() }, [offscreen]);
+  }
+
+  (async () => {
+    let wasm, files;
+    try {
+      const config = await configFetch;
+      configBytes = config;
+      files = { config, input: await inputFetch };
+      await startGate;
+      wasm = await wasmCompile;
+    } catch (e) {
+      failed = true;
+      endRun(2, e.message, null);
+      return;
+    }
+    running = true;
+    started = true;
+    captureButton.disabled = false;
+    wasHidden = isHidden();
+    lastArea = areaKey(area());
+    if (inWorker) startInWorker(wasm, files);
+    else startHere(wasm, files);
+    if (wasHidden) program.push([E.activate, 0, 0, 0]);
+    for (const event of events.splice(0)) program.push(event);
+  })();
 
   // Installable and offline: the service worker keeps this build for a start without network.
   // Once the run is under way it looks for a newer build, which then replaces the cached one

@@ -8,31 +8,35 @@ self.NubiloScreen = (function () {
 
   // The display in an area of the page (CSS pixels) at a device-pixel ratio: the largest whole
   // number of device pixels a cell (scale) up to the one asked for, centred on whole device
-  // pixels. When not even one device pixel a cell fits, the whole display is shrunk to fit
-  // (scale 0), so that every part of it, the exit button included, stays in view.
+  // pixels. Cells stay whole: a display larger than the area at one device pixel a cell is shown
+  // at that, centred, its edges out of view.
   function layout(area, dpr, width, height, wantedScale) {
     const deviceWidth = Math.max(1, Math.floor(area.width * dpr));
     const deviceHeight = Math.max(1, Math.floor(area.height * dpr));
-    const fit = Math.floor(Math.min(deviceWidth / width, deviceHeight / height));
+    const fit = Math.max(1, Math.floor(Math.min(deviceWidth / width, deviceHeight / height)));
     const largest = Math.max(1, Math.round(build.maxZoom * dpr));
-    let scale = Math.min(wantedScale > 0 ? wantedScale : largest, largest, fit);
-    let shownWidth, shownHeight, backWidth, backHeight;
-    if (scale >= 1) {
-      backWidth = shownWidth = width * scale;
-      backHeight = shownHeight = height * scale;
-    } else {
-      scale = 0;
-      const shrink = Math.min(deviceWidth / width, deviceHeight / height);
-      backWidth = width;
-      backHeight = height;
-      shownWidth = Math.max(1, Math.floor(width * shrink));
-      shownHeight = Math.max(1, Math.floor(height * shrink));
-    }
+    const scale = Math.min(wantedScale > 0 ? wantedScale : largest, largest, fit);
+    const backWidth = width * scale;
+    const backHeight = height * scale;
     return {
       scale, backWidth, backHeight,
-      left: Math.floor((deviceWidth - shownWidth) / 2) / dpr, top: Math.floor((deviceHeight - shownHeight) / 2) / dpr,
-      cssWidth: shownWidth / dpr, cssHeight: shownHeight / dpr,
+      left: Math.floor((deviceWidth - backWidth) / 2) / dpr, top: Math.floor((deviceHeight - backHeight) / 2) / dpr,
+      cssWidth: backWidth / dpr, cssHeight: backHeight / dpr,
     };
+  }
+
+  // The display an area holds when the address names none: a desktop shows a cell as one CSS
+  // pixel, a touch screen (coarse) as two, so that cells stay visible on a phone's dense screen;
+  // zoom (CSS pixels a cell, 0: the page's choice) sets it. Without zoom the scale then grows
+  // until the display holds at most the build's cell bound, so that a large screen keeps the
+  // step rate. scale: the device pixels a cell chosen (0 where zoom was given).
+  function defaultScreen(area, dpr, coarse, zoom) {
+    const deviceWidth = Math.floor(area.width * dpr), deviceHeight = Math.floor(area.height * dpr);
+    let scale = scaleForZoom(zoom > 0 ? zoom : coarse ? 2 : 1, dpr);
+    const side = (d, s) => Math.min(build.maxScreenSide, Math.max(1, Math.floor(d / s)));
+    while (zoom <= 0 && side(deviceWidth, scale) * side(deviceHeight, scale) > build.defaultCellBound) ++scale;
+    return { width: side(deviceWidth, scale), height: side(deviceHeight, scale), zoom: zoom > 0 ? zoom : 0,
+             scale: zoom > 0 ? 0 : scale };
   }
 
   // Device pixels a cell for a zoom given in CSS pixels: the nearest whole number, at least 1.
@@ -145,7 +149,7 @@ self.NubiloScreen = (function () {
 
   function canvasPresenter(canvas) {
     const context = canvas.getContext('2d', { alpha: false });
-    const source = document.createElement('canvas');
+    const source = self.OffscreenCanvas ? new OffscreenCanvas(1, 1) : document.createElement('canvas');
     const sourceContext = source.getContext('2d', { alpha: false });
     let width = 0, height = 0, image = null, sourceStale = false;
 
@@ -204,20 +208,25 @@ self.NubiloScreen = (function () {
     return /swiftshader|llvmpipe|softpipe|software/i.test(name);
   }
 
-  // The presenter of RGB565 frames for a canvas that has no context yet. webgl: 'auto' takes WebGL 2
-  // where the browser has it on a GPU (drawn in software it costs more than the 2D canvas),
-  // 'webgl' takes it in software too, 'no' never. Null when WebGL was there but failed, and the
-  // canvas is spoilt for 2D.
+  // WebGL 2 on a GPU, tried on a canvas of its own so that the display's canvas stays free for
+  // 2D where it is missing or drawn in software.
+  function gpuWebgl() {
+    const probe = self.OffscreenCanvas ? new OffscreenCanvas(1, 1) : document.createElement('canvas');
+    const gl = probe.getContext('webgl2', { failIfMajorPerformanceCaveat: true });
+    if (!gl) return false;
+    const software = drawnInSoftware(gl);
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return !software;
+  }
+
+  // The presenter of RGB565 frames for a canvas (on the page or offscreen) that has no context
+  // yet. webgl: 'auto' takes WebGL 2 where the browser has it on a GPU (drawn in software it costs
+  // more than the 2D canvas), 'webgl' takes it in software too, 'no' never.
   function createPresenter(canvas, webgl) {
-    if (webgl !== 'no') {
+    if (webgl === 'webgl' || (webgl === 'auto' && gpuWebgl())) {
       const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false,
-                                               premultipliedAlpha: false, preserveDrawingBuffer: false,
-                                               failIfMajorPerformanceCaveat: webgl === 'auto' });
-      if (gl && webgl === 'auto' && drawnInSoftware(gl)) {
-        const lose = gl.getExtension('WEBGL_lose_context');
-        if (lose) lose.loseContext();
-        return null;
-      }
+                                               premultipliedAlpha: false, preserveDrawingBuffer: false });
       if (gl) {
         try {
           return glPresenter(canvas, gl);
@@ -230,5 +239,5 @@ self.NubiloScreen = (function () {
     return canvasPresenter(canvas);
   }
 
-  return { layout, scaleForZoom, createPresenter };
+  return { layout, defaultScreen, scaleForZoom, createPresenter };
 })();

@@ -1,12 +1,14 @@
 // The effect's step pieces timed the same way in the browser build and natively, so the two can
 // be set side by side (scripts/bench-web): memcpy of one field buffer, the field filter, the
-// render into the frame buffer, the step and the whole frame, at four display sizes. Each time
+// palette mapping of the field alone (Map), the render into the frame buffer, the step and the
+// whole frame, at four display sizes. Each time
 // is the fastest of five repetitions. Natively the portable kernels run (--fastest: the best the
-// CPU has), as in the browser, where WebAssembly's 128-bit SIMD stands in for them. Showing the
+// CPU has); the browser page passes --fastest, which there is WebAssembly's 128-bit SIMD. Showing the
 // frame is measured on the real page (scripts/bench-web), since the browser does it apart.
 //   frame_bench [--fastest] [--quick]
 #include "bench/heat_rings.h"
 #include "bench/steady_effect.h"
+#include "effect/colour_mapping.h"
 #include "effect/heat_effect.h"
 #include "effect/heat_field_filter.h"
 #include "effect/kernel_choice.h"
@@ -24,6 +26,7 @@
 
 using nubilo::effect::FilterHeatField;
 using nubilo::effect::FilterScratchSize;
+using nubilo::effect::MapHeatToColour;
 
 namespace {
 
@@ -80,6 +83,7 @@ int main(int argc, char** argv)
         const std::size_t cells = gHeatEffect.mCellCount;
         std::vector<Fixed12> source(cells, 0), target(cells, 0);
         std::vector<std::uint32_t> sums(FilterScratchSize(gHeatEffect.mGridWidth), 0);
+        std::vector<RGB565> pixels(static_cast<std::size_t>(s.width) * s.height, 0);
         nubilo::bench::FillHeatRings(source.data(), gHeatEffect.mGridWidth, gHeatEffect.mGridHeight);
         std::copy(source.begin(), source.end(), gHeatEffect.mHeat[gHeatEffect.mCurrentBuffer]);
 
@@ -91,15 +95,20 @@ int main(int argc, char** argv)
             FilterHeatField(source.data(), target.data(), gHeatEffect.mGridWidth, gHeatEffect.mGridHeight, sums.data());
             gSink = static_cast<std::uint32_t>(target[cells / 2]);
         }, minSeconds);
+        const double map = Time([&] {
+            MapHeatToColour(source.data(), gHeatEffect.mGridWidth, gHeatEffect.mGridHeight, gHeatEffect.mPalette,
+                            pixels.data());
+            gSink = pixels[pixels.size() / 2];
+        }, minSeconds);
         const double render = Time([] { gHeatEffect.Render(); }, minSeconds);
         const double update = Time([] { gHeatEffect.Update(kFrameStep); }, minSeconds);
         const double frame = Time([] {
             gHeatEffect.Update(kFrameStep);
             gHeatEffect.Render();
         }, minSeconds);
-        const char* names[] = {"memcpy", "Filter", "Render", "Update", "Frame"};
-        const double times[] = {copy, filter, render, update, frame};
-        const int cases = 5;
+        const char* names[] = {"memcpy", "Filter", "Map", "Render", "Update", "Frame"};
+        const double times[] = {copy, filter, map, render, update, frame};
+        const int cases = 6;
         for (int i = 0; i < cases; ++i)
             std::printf("| %s | %ux%u | %.1f | %.2f |\n", names[i], s.width, s.height, times[i], times[i] / copy);
         std::fflush(stdout);

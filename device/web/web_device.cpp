@@ -176,6 +176,7 @@ private:
             });
             break;
         case PageEventKind::Close: QueueInput(WM_CLOSE, 0, 0); break;
+        case PageEventKind::Stop: PostQuitMessage(0); break;
         case PageEventKind::None: break;
         }
     }

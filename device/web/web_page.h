@@ -23,6 +23,7 @@ enum class PageEventKind : std::int32_t {
     Activate = 6,   // a = 1 shown, 0 hidden (a visible page out of focus stays active)
     Capture = 7,    // F12 or the page's capture button
     Close = 8,
+    Stop = 9,       // the page starts the run again (a new size): the frame loop ends at once
 };
 struct PageEvent {
     PageEventKind kind = PageEventKind::None;

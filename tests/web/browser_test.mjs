@@ -381,9 +381,12 @@ if (group === 'run') {
 }
 
 if (group === 'layout') {
+  const stepsRun = "Number(document.getElementById('stats').dataset.steps)";
+  const settle = (ms) => new Promise((r) => setTimeout(r, ms));
   const layout = `(() => { const c = document.getElementById('screen'); const r = c.getBoundingClientRect();
     const s = document.getElementById('stage').getBoundingClientRect();
-    return { display: c.dataset.display, scale: Number(c.dataset.scale), backWidth: c.width, backHeight: c.height,
+    const [backWidth, backHeight] = c.dataset.back.split('x').map(Number);  // a worker's canvas keeps its own size
+    return { display: c.dataset.display, scale: Number(c.dataset.scale), backWidth, backHeight,
              left: r.left - s.left, top: r.top - s.top, cssWidth: r.width, cssHeight: r.height, stageWidth: s.width,
              stageHeight: s.height, dpr: window.devicePixelRatio, scroll: document.scrollingElement.scrollHeight - innerHeight }; })()`;
   const metrics = (width, height, deviceScaleFactor, mobile = false) =>
@@ -397,34 +400,36 @@ if (group === 'layout') {
     assert.equal(l.scroll, 0, `${what}: the page scrolls`);
   };
 
-  test('the display keeps its size and re-fits on resize and rotation, below one cell a pixel if need be', async (t) => {
+  test('a display the page chose follows the viewport once a resize settles, in whole cells', async (t) => {
     await startBrowser(pageFolder('page-fit', readFileSync(exampleConfig)));
     t.after(stopBrowser);
     // A phone upright: the default display at two CSS pixels a cell.
     await metrics(390, 812, 3, true);
     await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-    await browser.open(base);
+    await browser.open(`${base}?stats=1`);
     await browser.waitFor("document.getElementById('screen').dataset.display", 30000);
     let l = await browser.evaluate(layout);
-    const [w, h] = l.display.split('x').map(Number);
-    assert.deepEqual([w, h], [Math.floor(390 * 3 / 6), Math.floor(l.stageHeight * 3 / 6)]);
+    assert.equal(l.display, `${Math.floor(390 * 3 / 6)}x${Math.floor(l.stageHeight * 3 / 6)}`);
     assert.equal(l.scale, 6);
     assertPlaced(l, 'upright');
-    // Turned: the same display, the largest whole scale that fits, centred.
-    await metrics(844, 390, 3, true);
-    await browser.waitFor(`document.getElementById('screen').getBoundingClientRect().height <= document.getElementById('stage').clientHeight`, 5000);
-    l = await browser.evaluate(layout);
-    assert.equal(l.display, `${w}x${h}`);
-    assert.equal(l.scale, Math.floor(Math.min(844 * 3 / w, Math.floor(l.stageHeight * 3) / h)));
-    assert.deepEqual([l.backWidth, l.backHeight], [w * l.scale, h * l.scale]);
-    assertPlaced(l, 'turned');
-    // A window shrunk below the display: shown smaller than a cell a pixel, whole, exit button in view.
-    await metrics(300, 200, 1);
-    await browser.waitFor(`document.getElementById('screen').dataset.scale === '0'`, 5000);
-    l = await browser.evaluate(layout);
-    assert.ok(l.cssWidth <= 300 && l.cssHeight <= l.stageHeight && Math.abs(l.cssWidth / l.cssHeight - w / h) < 0.02, JSON.stringify(l));
-    assertPlaced(l, 'shrunk');
-    // A 4K screen without screen=: a zoom that keeps the display within the cell bound.
+    // Turned, then a small window, then a large one: each time, once settled, a new run at the
+    // display the area holds, filling it in whole cells.
+    for (const [width, height, dpr, mobile, cssPerCell] of [[844, 390, 3, true, 2], [300, 200, 1, false, 1], [1000, 700, 1, false, 1]]) {
+      await metrics(width, height, dpr, mobile);
+      await browser.send('Emulation.setTouchEmulationEnabled', { enabled: mobile, maxTouchPoints: 5 });
+      const what = `${width}x${height} at ${dpr}`;
+      await browser.waitFor(`(() => { const s = document.getElementById('stage'); const c = document.getElementById('screen');
+        const px = Math.round(${cssPerCell} * devicePixelRatio);
+        return c.dataset.display === Math.floor(s.clientWidth * devicePixelRatio / px) + 'x' + Math.floor(s.clientHeight * devicePixelRatio / px); })()`, 15000)
+        .catch((e) => { throw new Error(`${what}: ${e.message}`); });
+      l = await browser.evaluate(layout);
+      assert.equal(l.scale, Math.round(cssPerCell * dpr), what);
+      assert.deepEqual([l.backWidth, l.backHeight], l.display.split('x').map((n) => Number(n) * l.scale), what);
+      assertPlaced(l, what);
+      await browser.waitFor(`${stepsRun} > 3`, 15000);
+    }
+    assert.equal(await browser.evaluate("document.getElementById('report').hidden"), true, 'no report for a restart');
+    // A 4K screen: a zoom that keeps the display within the cell bound.
     await metrics(3840, 2160, 1);
     await browser.send('Emulation.setTouchEmulationEnabled', { enabled: false });
     await browser.open(base);
@@ -432,6 +437,36 @@ if (group === 'layout') {
     l = await browser.evaluate(layout);
     assert.equal(l.display, `1920x${Math.floor(l.stageHeight / 2)}`);
     assert.equal(l.scale, 2);
+  });
+
+  test('a display given by screen= keeps its size on resize and rotation: whole cells, centred', async (t) => {
+    await startBrowser(pageFolder('page-keep', readFileSync(exampleConfig)));
+    t.after(stopBrowser);
+    const [w, h] = [160, 120];
+    await metrics(390, 812, 3, true);
+    await browser.open(`${base}?screen=${w}x${h}&stats=1`);
+    await browser.waitFor(displayIs(w, h), 30000);
+    let l = await browser.evaluate(layout);
+    assert.equal(l.scale, Math.floor(390 * 3 / w));
+    assertPlaced(l, 'upright');
+    // Turned: the largest whole scale that fits, centred.
+    await metrics(844, 390, 3, true);
+    const fits = `Math.floor(Math.min(844 * 3 / ${w}, Math.floor(document.getElementById('stage').clientHeight * 3) / ${h}))`;
+    await browser.waitFor(`Number(document.getElementById('screen').dataset.scale) === ${fits}`, 5000);
+    l = await browser.evaluate(layout);
+    assert.deepEqual([l.display, l.backWidth, l.backHeight], [`${w}x${h}`, w * l.scale, h * l.scale]);
+    assertPlaced(l, 'turned');
+    // A window smaller than the display: one device pixel a cell, centred, its edges out of view,
+    // and still the same run after the resize has settled.
+    await metrics(120, 100, 1);
+    await browser.waitFor(`document.getElementById('screen').dataset.scale === '1'`, 5000);
+    const before = await browser.evaluate(stepsRun);
+    await settle(1500);
+    l = await browser.evaluate(layout);
+    assert.deepEqual([l.display, l.backWidth, l.backHeight, l.cssWidth, l.cssHeight], [`${w}x${h}`, w, h, w, h]);
+    assert.ok(Math.abs((l.stageWidth - w) / 2 - l.left) <= 1 && Math.abs((l.stageHeight - h) / 2 - l.top) <= 1, JSON.stringify(l));
+    assert.equal(l.scroll, 0, 'the page scrolls');
+    assert.ok(await browser.evaluate(stepsRun) > before, 'the run went on');
   });
 
   test('cells are whole device pixels at device-pixel ratios 1, 1.5 and 3', async (t) => {
@@ -485,7 +520,7 @@ if (group === 'install') {
     await browser.open(`${base}?screen=64x48`);
     await browser.waitFor(displayIs(64, 48), 30000);
     await settle(300);
-    for (const name of ['index.html', 'nubilo.js', 'nubilo.wasm', 'nubilo_page.js']) {
+    for (const name of ['index.html', 'nubilo.wasm', 'nubilo_page.js', 'nubilo_program.js']) {
       const entry = [...responses.entries()].find(([, r]) => new URL(r.url).pathname === (name === 'index.html' ? '/' : '/' + name));
       assert.ok(entry, `${name} was not fetched`);
       const [id, response] = entry;
@@ -493,8 +528,13 @@ if (group === 'install') {
       assert.equal(headers['content-encoding'], 'br', name);
       assert.ok(sizes.get(id) < statSync(join(folder, name)).size * 0.6, `${name}: ${sizes.get(id)} bytes on the wire`);
     }
-    // A browser that takes no encoding gets the file itself; a stale copy is never sent.
+    // What the worker loads (its requests are not the page's) goes out the same way.
     const port = server.address().port;
+    for (const name of ['nubilo_worker.js', 'nubilo.js']) {
+      const packed = await fetch(`http://127.0.0.1:${port}/${name}`, { headers: { 'Accept-Encoding': 'br' } });
+      assert.equal(packed.headers.get('content-encoding'), 'br', name);
+    }
+    // A browser that takes no encoding gets the file itself; a stale copy is never sent.
     const plain = await fetch(`http://127.0.0.1:${port}/nubilo.wasm`, { headers: { 'Accept-Encoding': 'identity' } });
     assert.equal(plain.headers.get('content-encoding'), null);
     assert.equal((await plain.arrayBuffer()).byteLength, statSync(join(folder, 'nubilo.wasm')).size);
@@ -591,7 +631,7 @@ if (group === 'configuration') {
     }
   });
 
-  test('config= in the address stands for the file, and Copy link puts the settings and the configuration there', async (t) => {
+  test('config= in the address stands for the file, and Copy link puts the settings and the configuration\'s bytes there', async (t) => {
     const folder = pageFolder('page-link', '<!-- the button in red -->\n<nubilo>\n  <exit_button r="1" g="0" b="0"/>\n</nubilo>\n');
     writeFileSync(join(folder, 'shot.txt'), script);
     await startBrowser(folder);
@@ -600,15 +640,22 @@ if (group === 'configuration') {
     await browser.waitFor(ended, 60000);
     const display = await browser.evaluate("document.getElementById('screen').dataset.display");
     await browser.evaluate("document.getElementById('copy-link').click()");
-    const link = new URL(await browser.waitFor("location.search.includes('config=') && location.href", 5000));
+    const link = new URL(await browser.waitFor("location.search.includes('configz=') && location.href", 5000));
     assert.equal(link.searchParams.get('screen'), display);
-    assert.equal(link.searchParams.get('config'), '<nubilo><exit_button r="1" g="0" b="0"/></nubilo>');
     assert.deepEqual([link.searchParams.get('clock'), link.searchParams.get('input')], ['virtual', 'shot.txt']);
     // The link alone gives the same run, though the file beside the page now says green.
     writeFileSync(join(folder, 'Nubilo_Config.txt'), '<nubilo><exit_button r="0" g="1" b="0"/></nubilo>\n');
     await browser.open(link.href);
     const [w, h] = display.split('x').map(Number);
     assert.deepEqual(await buttonColour(w, h), [255, 0, 0]);
+    // config= as typed, then its link.
+    await browser.open(`${base}?screen=100x80&clock=virtual&input=shot.txt&config=${encodeURIComponent('<a><exit_button r="0" g="0" b="1"/></a>')}`);
+    assert.deepEqual(await buttonColour(100, 80), [0, 0, 255]);
+    await browser.evaluate("document.getElementById('copy-link').click()");
+    const typed = new URL(await browser.waitFor("location.search.includes('configz=') && location.href", 5000));
+    assert.equal(typed.searchParams.get('config'), null);
+    await browser.open(typed.href);
+    assert.deepEqual(await buttonColour(100, 80), [0, 0, 255]);
   });
 
   test('without one the defaults hold and the debug output says so', async (t) => {

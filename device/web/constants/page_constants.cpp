@@ -56,10 +56,10 @@ int main()
     std::printf("// Made by device/web/constants/page_constants.cpp with the browser build; do not edit.\n");
     std::printf("self.NubiloBuild = Object.freeze({\n");
     std::printf("  event: Object.freeze({ penDown: %d, penMove: %d, penUp: %d, keyDown: %d, keyUp: %d, activate: %d, "
-                "capture: %d, close: %d }),\n",
+                "capture: %d, close: %d, stop: %d }),\n",
                 Code(PageEventKind::PenDown), Code(PageEventKind::PenMove), Code(PageEventKind::PenUp),
                 Code(PageEventKind::KeyDown), Code(PageEventKind::KeyUp), Code(PageEventKind::Activate),
-                Code(PageEventKind::Capture), Code(PageEventKind::Close));
+                Code(PageEventKind::Capture), Code(PageEventKind::Close), Code(PageEventKind::Stop));
     std::printf("  modifier: Object.freeze({ shift: %d, control: %d, alt: %d }),\n", FSHIFT, FCONTROL, FALT);
     KeyCodes();
     std::printf("  maxScreenSide: %u,\n  maxScreenPixels: %llu,\n  maxZoom: %d,\n", nubilo::device::kMaxScreenSide,
