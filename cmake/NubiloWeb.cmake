@@ -61,8 +61,9 @@ target_link_libraries(nubilo_config PRIVATE EXPAT::EXPAT)
 nubilo_web_library(nubilo_effect effect DEPS nubilo_config nubilo_diag nubilo_platform)
 # Constants and state of the x86-only kernels go unused here.
 target_compile_options(nubilo_effect PRIVATE -Wno-unused-const-variable -Wno-unused-private-field)
+# The screen-saver runs (ambient_run.cpp) are the desktop's: the page has its own entry point.
 nubilo_web_library(nubilo_app app DEPS nubilo_device_web nubilo_device nubilo_effect nubilo_config nubilo_diag nubilo_platform nubilo_host
-                   SOURCES ${icon_dir}/icon_images.cpp EXCLUDE main.cpp web_main.cpp)
+                   SOURCES ${icon_dir}/icon_images.cpp EXCLUDE main.cpp web_main.cpp ambient_run.cpp)
 string(REPLACE "." ", " version_text "${PROJECT_VERSION}")
 target_compile_definitions(nubilo_app PRIVATE NUBILO_HOMEPAGE="${NUBILO_HOMEPAGE}" NUBILO_VERSION="${version_text}")
 
