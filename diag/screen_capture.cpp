@@ -30,16 +30,53 @@ void Rgb565ToBgr(std::uint16_t pixel, std::uint8_t* out)
     out[2] = c.r;
 }
 
-// A name is taken by anything at it, a dangling link included: the capture never writes
-// through a link, so such a name could not take it.
-std::string NextFreeCaptureName()
+std::string CaptureName(unsigned number)
 {
     char name[32];
-    for (int number = 0; number <= 9999; ++number) {
-        std::snprintf(name, sizeof name, "Nubilo_%04d.tga", number);
-        if (!nubilo::host::NameTaken(name)) return name;
+    std::snprintf(name, sizeof name, "Nubilo_%04u.tga", number);
+    return name;
+}
+constexpr unsigned kCaptureNames = 10000;
+
+// The 18-byte header and the pixels, into an output that is then committed or abandoned.
+bool WriteTgaBody(std::FILE* stream, const void* pixels, int width, int height)
+{
+    const std::uint8_t header[kTgaHeaderSize] = {
+        0, 0, 2,  // no identifier, no colour map, uncompressed true-colour
+        0, 0, 0, 0, 0,  // colour map: none
+        0, 0, 0, 0,  // x and y origin
+        static_cast<std::uint8_t>(width & 0xFF), static_cast<std::uint8_t>(width >> 8),
+        static_cast<std::uint8_t>(height & 0xFF), static_cast<std::uint8_t>(height >> 8),
+        24,  // bits per pixel
+        0,   // no alpha; first stored row is the bottom row
+    };
+    const std::size_t pixelBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    return std::fwrite(header, 1, sizeof header, stream) == sizeof header &&
+           std::fwrite(pixels, 1, pixelBytes, stream) == pixelBytes;
+}
+
+// A capture by F12: written whole, then put at the first free numbered name, claimed as it is
+// put there. name is what it took, for the caller's line.
+bool WriteNumberedTga(const void* pixels, int width, int height, std::string& name)
+{
+    nubilo::host::OutputFile file;
+    std::string reason;
+    if (!file.OpenInFolder(".", "Nubilo_capture.tga", reason)) {
+        LogMessage("Screen capture not saved: cannot create a file in the current folder: %s\n", reason.c_str());
+        return false;
     }
-    return {};
+    if (!WriteTgaBody(file.Stream(), pixels, width, height)) {
+        reason = std::strerror(errno);
+        file.Abandon();
+        LogMessage("Screen capture not saved: writing failed: %s\n", reason.c_str());
+        return false;
+    }
+    if (file.CommitFirstFree(CaptureName, kCaptureNames, name, reason)) return true;
+    if (reason == nubilo::host::kNoFreeNameReason)
+        LogMessage("Screen capture not saved: no free file name Nubilo_0000.tga to Nubilo_9999.tga\n");
+    else
+        LogMessage("Screen capture not saved: writing failed: %s\n", reason.c_str());
+    return false;
 }
 
 // The rows in reverse order, in place: the capture needs no second copy of the screen.
@@ -111,19 +148,7 @@ int WriteTga(const char* path, const void* pixels, int width, int height)
         return -1;
     }
 
-    const std::uint8_t header[kTgaHeaderSize] = {
-        0, 0, 2,  // no identifier, no colour map, uncompressed true-colour
-        0, 0, 0, 0, 0,  // colour map: none
-        0, 0, 0, 0,  // x and y origin
-        static_cast<std::uint8_t>(width & 0xFF), static_cast<std::uint8_t>(width >> 8),
-        static_cast<std::uint8_t>(height & 0xFF), static_cast<std::uint8_t>(height >> 8),
-        24,  // bits per pixel
-        0,   // no alpha; first stored row is the bottom row
-    };
-    const std::size_t pixelBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    const bool written = std::fwrite(header, 1, sizeof header, file.Stream()) == sizeof header &&
-                         std::fwrite(pixels, 1, pixelBytes, file.Stream()) == pixelBytes;
-    if (!written) {
+    if (!WriteTgaBody(file.Stream(), pixels, width, height)) {
         reason = std::strerror(errno);
         file.Abandon();
         LogMessage("TGA: writing %s failed: %s\n", path, reason.c_str());
@@ -144,28 +169,18 @@ void nubilo::diag::SaveScreenCapture(const char* path)
         nubilo::host::NoteMissingOutput();
         return;
     }
-    std::string name;
-    try {
-        name = path != nullptr ? std::string(path) : NextFreeCaptureName();
-    } catch (const std::bad_alloc&) {
-        LogMessage("Screen capture not saved: not enough memory\n");
-        nubilo::host::NoteMissingOutput();
-        return;
-    }
-    if (name.empty()) {
-        LogMessage("Screen capture not saved: no free file name Nubilo_0000.tga to Nubilo_9999.tga\n");
-        nubilo::host::NoteMissingOutput();
-        return;
-    }
     // The capture holds the top row first; the file's descriptor puts its first row at the
     // bottom, so the rows go in reverse.
     const auto width = static_cast<int>(gDisplayProps.cxWidth);
     const auto height = static_cast<int>(gDisplayProps.cyHeight);
     ReverseRows(bgr, static_cast<std::size_t>(width) * 3, static_cast<std::size_t>(height));
-    if (WriteTga(name.c_str(), bgr.data(), width, height) != 0) {
-        LogMessage("Screen capture not saved to %s\n", name.c_str());
+    std::string name;
+    const bool saved = path != nullptr ? WriteTga(path, bgr.data(), width, height) == 0
+                                       : WriteNumberedTga(bgr.data(), width, height, name);
+    if (!saved) {
+        if (path != nullptr) LogMessage("Screen capture not saved to %s\n", path);
         nubilo::host::NoteMissingOutput();
         return;
     }
-    LogMessage("Screen capture saved to %s\n", name.c_str());
+    LogMessage("Screen capture saved to %s\n", path != nullptr ? path : name.c_str());
 }

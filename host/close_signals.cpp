@@ -1,5 +1,7 @@
 #include "host/close_signals.h"
 
+#include "host/output_file.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +13,7 @@ volatile std::sig_atomic_t gCloseSignal = 0;      // not yet taken by the loop
 volatile std::sig_atomic_t gCloseSignals = 0;     // how many have come
 int gWake[2] = {-1, -1};
 
-// Only async-signal-safe calls: write, sigaction, raise.
+// Only async-signal-safe calls: write, unlinkat, sigaction, raise.
 extern "C" void OnCloseSignal(int signal)
 {
     gCloseSignal = 1;
@@ -23,7 +25,9 @@ extern "C" void OnCloseSignal(int signal)
         }
         return;
     }
-    // Asked twice: end now, by the signal itself, so whoever sent it sees it.
+    // Asked twice: end now, by the signal itself, so whoever sent it sees it; an output being
+    // written goes, as a failed write would, and what it was to replace stays.
+    RemoveTemporariesInFlight();
     struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);

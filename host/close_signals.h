@@ -3,7 +3,8 @@
 // window ends it, with everything a normal end writes. From then on nothing waits for the
 // user: a message box shown after a close signal (the about box) answers at once, and one that
 // is up when the signal comes is given the descriptor below to watch. A second close signal,
-// of any of the three kinds, ends the program at once by that signal.
+// of any of the three kinds, ends the program at once by that signal; an output being written
+// then is removed, so no temporary file is left behind.
 //
 // Signals that would end the run over a resource rather than at anyone's request are
 // ignored, so the call that met the limit fails as any failed call does: SIGPIPE (a diagnostic

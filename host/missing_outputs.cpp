@@ -2,9 +2,7 @@
 
 namespace nubilo::host {
 namespace {
-
 bool gOutputMissing = false;
-
 }  // namespace
 
 void NoteMissingOutput() { gOutputMissing = true; }

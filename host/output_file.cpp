@@ -1,10 +1,9 @@
 #include "host/output_file.h"
-#include "host/output_file_host.h"
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,146 +15,219 @@ namespace {
 // As many links as the kernel follows in one path before it gives up.
 constexpr int kMaxLinkHops = 40;
 
-std::string Folder(const std::string& path)
+// The temporaries being written, where a signal handler can find them: a slot's folder is -1
+// when free, kFilling while its name is set, else the open folder the name is in.
+constexpr int kFilling = -2;
+struct InFlight {
+    std::atomic<int> folder{-1};
+    char name[kMaxNameBytes + 1] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+InFlight gInFlight[8];
+
+// Done before the file is made, so that a signal never misses it.
+void Claim(int& slot, int folder, const std::string& name)
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    for (int free = 0; slot < 0 && free < static_cast<int>(std::size(gInFlight)); ++free) {
+        int expected = -1;
+        if (gInFlight[free].folder.compare_exchange_strong(expected, kFilling)) slot = free;
+    }
+    if (slot < 0) return;  // more outputs at once than slots: this one is only not removed by a signal
+    gInFlight[slot].folder.store(kFilling);
+    std::snprintf(gInFlight[slot].name, sizeof gInFlight[slot].name, "%s", name.c_str());
+    gInFlight[slot].folder.store(folder);
 }
 
-// The name as it will be replaced: itself when nothing or a regular file is there, or, link by
-// link, what the user's own links name. Each link is opened without following and judged by
-// the owner of that very link, so the link read is the link checked.
-bool ResolveTarget(const std::string& path, std::string& target, std::string& reason)
+// The folder part of a path ("." when none) and its last part.
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
 {
-    std::string current = path;
+    const std::size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Readable, so that it can be synced; a folder the user may only pass through is still
+// written to, unsynced.
+int OpenFolder(int at, const std::string& folder)
+{
+    const int fd = openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// From folder and name, link by link through the user's own links, to the folder and name that
+// will be replaced, with what is there now (st_mode 0 when nothing). Each link is judged by the
+// owner of that very link, and the mode to keep comes from what was found, not a later look.
+bool ResolveTarget(int& folder, std::string& name, struct stat& found, std::string& reason)
+{
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        const int fd = open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno != ENOENT) {
-                reason = std::strerror(errno);
-                return false;
-            }
-            target = current;  // a new file
-            return true;
+        if (name.empty()) errno = EISDIR;  // a link that names a folder ("dir/")
+        if (name.empty() || fstatat(folder, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+            found = {};
+            if (errno == ENOENT) return true;  // a new file
+            break;
         }
-        struct stat info{};
-        if (fstat(fd, &info) != 0) {
-            reason = std::strerror(errno);
-            close(fd);
+        if (S_ISREG(found.st_mode)) return true;
+        if (!S_ISLNK(found.st_mode) || found.st_uid != geteuid()) {
+            reason = S_ISLNK(found.st_mode) ? kForeignLinkReason
+                     : S_ISDIR(found.st_mode) ? std::strerror(EISDIR) : "not a regular file";
             return false;
         }
-        if (!S_ISLNK(info.st_mode)) {
-            close(fd);
-            if (!S_ISREG(info.st_mode)) {
-                reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-                return false;
-            }
-            target = current;
-            return true;
-        }
-        if (info.st_uid != geteuid()) {
-            close(fd);
-            reason = kForeignLinkReason;
-            return false;
-        }
-        std::string text(PATH_MAX, '\0');
-        const ssize_t length = readlinkat(fd, "", text.data(), text.size());
-        const int error = errno;
-        close(fd);
-        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) {
-            reason = std::strerror(length < 0 ? error : ENAMETOOLONG);
-            return false;
-        }
-        text.resize(static_cast<std::size_t>(length));
-        current = !text.empty() && text.front() == '/' ? text : Folder(current) + "/" + text;
+        char text[PATH_MAX];  // a link's text is always shorter
+        const ssize_t length = readlinkat(folder, name.c_str(), text, sizeof text);
+        if (length < 0) break;
+        std::string linkFolder;
+        SplitPath(std::string(text, static_cast<std::size_t>(length)), linkFolder, name);
+        // Relative to the link's own folder, as the kernel reads it.
+        const int next = linkFolder == "." ? folder : OpenFolder(folder, linkFolder);
+        if (next < 0) break;
+        if (next != folder) close(folder);
+        folder = next;
+        errno = ELOOP;
     }
-    reason = std::strerror(ELOOP);
+    reason = std::strerror(errno);
     return false;
+}
+
+// Puts from at to, only where nothing has the name: 0, EEXIST, or another errno value. Without
+// a rename that refuses to replace, a second name made for the file does the same.
+int PlaceIfFree(int folder, const char* from, const char* to)
+{
+#if defined(__GLIBC__) && defined(RENAME_NOREPLACE)
+    if (renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    if (linkat(folder, from, folder, to, 0) != 0) return errno;
+    unlinkat(folder, from, 0);
+    return 0;
 }
 
 }  // namespace
 
-bool NameTaken(const std::string& path)
+void RemoveTemporariesInFlight()
 {
-    struct stat info{};
-    return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+    for (InFlight& slot : gInFlight) {
+        const int folder = slot.folder.load();
+        if (folder >= 0) unlinkat(folder, slot.name, 0);
+    }
 }
+
+OutputFile::~OutputFile() { Abandon(); }
 
 bool OutputFile::Open(const std::string& path, std::string& reason)
 {
     Abandon();
-    if (path.empty()) {
-        reason = std::strerror(ENOENT);
-        return false;
-    }
-    std::string target;
-    if (!ResolveTarget(path, target, reason)) return false;
+    std::string folder;
+    std::string name;
+    SplitPath(path, folder, name);
+    errno = ENOENT;
+    if (!path.empty()) mFolder = OpenFolder(AT_FDCWD, folder);
+    struct stat found{};
+    if (mFolder < 0) reason = std::strerror(errno);
+    // The user's own file keeps its permissions; special bits never carry over.
+    else if (ResolveTarget(mFolder, name, found, reason) &&
+             CreateTemporary(name, S_ISREG(found.st_mode) && found.st_uid == geteuid() ? found.st_mode & 0777 : 0, reason))
+        return true;
+    Release();
+    return false;
+}
 
-    // A name no other writer uses: the process and a count, created exclusively; mode 0666
-    // less the umask, as the file would have had when created directly.
+bool OutputFile::OpenInFolder(const std::string& folder, const std::string& hint, std::string& reason)
+{
+    Abandon();
+    mFolder = OpenFolder(AT_FDCWD, folder.empty() ? "." : folder);
+    if (mFolder < 0) reason = std::strerror(errno);
+    else if (CreateTemporary(hint, 0, reason)) return true;
+    Release();
+    return false;
+}
+
+// A name no other writer uses: the process and a count, created exclusively and never through
+// a link; mode 0666 less the umask, as the file would have had when created directly, or the
+// kept mode.
+bool OutputFile::CreateTemporary(const std::string& targetName, unsigned mode, std::string& reason)
+{
     static std::atomic<unsigned> counter{0};
     int fd = -1;
     std::string temporary;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryNameBeside(target, static_cast<long>(getpid()), counter++);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        temporary = TemporaryName(targetName, static_cast<long>(getpid()), counter++);
+        Claim(mSlot, mFolder, temporary);
+        fd = openat(mFolder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
+    if (fd >= 0) mTemporary = temporary;  // from here on, Release removes it
+    if (fd >= 0 && (mStream = fdopen(fd, "wb")) != nullptr) {
+        if (mode != 0) (void)fchmod(fd, mode);
+        mTarget = targetName;
+        return true;
     }
-    // The user's own file keeps its permissions; special bits never carry over.
-    struct stat old{};
-    if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == geteuid())
-        (void)fchmod(fd, old.st_mode & 0777);
-    mStream = fdopen(fd, "wb");
-    if (mStream == nullptr) {
-        reason = std::strerror(errno);
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
+    reason = std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;  // the caller releases
+}
+
+// Flushed and synced, so the rename that follows never puts a file in place whose bytes are
+// not yet on the disk: 0 or the errno value.
+int OutputFile::Flush()
+{
+    if (mStream == nullptr) return EBADF;
+    if (std::fflush(mStream) != 0 || std::ferror(mStream)) return errno != 0 ? errno : EIO;
+    return fsync(fileno(mStream)) == 0 ? 0 : errno;
+}
+
+// After a rename the folder is synced, so the rename itself is on the disk; a folder that cannot
+// be (opened only to pass through, a file system without it) still has the file in place.
+void OutputFile::Release(bool placed)
+{
+    if (!placed && !mTemporary.empty()) unlinkat(mFolder, mTemporary.c_str(), 0);
+    if (mSlot >= 0) gInFlight[mSlot].folder.store(-1);
+    mSlot = -1;
+    mTemporary.clear();
+    if (placed) (void)fsync(mFolder);
+    if (mFolder >= 0) close(mFolder);
+    mFolder = -1;
+}
+
+bool OutputFile::CommitFirstFree(std::string (*nameOf)(unsigned), unsigned count, std::string& name,
+                                 std::string& reason)
+{
+    int error = Flush();
+    if (mStream != nullptr && std::fclose(mStream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    mStream = nullptr;
+    bool placed = false;
+    for (unsigned n = 0; error == 0 && n < count && !placed; ++n) {
+        name = nameOf != nullptr ? nameOf(n) : mTarget;
+        const int result = nameOf != nullptr ? PlaceIfFree(mFolder, mTemporary.c_str(), name.c_str())
+                           : renameat(mFolder, mTemporary.c_str(), mFolder, name.c_str()) == 0 ? 0 : errno;
+        placed = result == 0;
+        if (result != EEXIST || nameOf == nullptr) error = result;
     }
-    mTemporary = temporary;
-    mTarget = target;
-    return true;
+    if (!placed) reason = error != 0 ? std::strerror(error) : kNoFreeNameReason;
+    Release(placed);
+    return placed;
 }
 
 std::FILE* OutputFile::Publish(std::string& reason)
 {
-    if (mStream == nullptr) {
-        reason = std::strerror(EBADF);
-        return nullptr;
-    }
-    int error = 0;
-    if (std::fflush(mStream) != 0 || std::ferror(mStream)) error = errno != 0 ? errno : EIO;
-    if (error == 0 && rename(mTemporary.c_str(), mTarget.c_str()) != 0) error = errno;
+    int error = Flush();
+    if (error == 0 && renameat(mFolder, mTemporary.c_str(), mFolder, mTarget.c_str()) != 0) error = errno;
     if (error != 0) {
         reason = std::strerror(error);
         Abandon();
         return nullptr;
     }
-    mTemporary.clear();
+    Release(true);
     std::FILE* stream = mStream;
     mStream = nullptr;
     return stream;
 }
 
-namespace detail {
-
-std::size_t LastSeparator(const std::string& path) { return path.rfind('/'); }
-
-int SyncToDisk(std::FILE* stream) { return fsync(fileno(stream)) == 0 ? 0 : errno; }
-
-bool ReplaceTarget(const std::string& temporary, const std::string& target, std::string& reason)
+void OutputFile::Abandon()
 {
-    if (rename(temporary.c_str(), target.c_str()) == 0) return true;
-    reason = std::strerror(errno);
-    return false;
+    if (mStream != nullptr) std::fclose(mStream);
+    mStream = nullptr;
+    Release(false);
 }
 
-void RemoveFile(const std::string& path) { unlink(path.c_str()); }
-
-}  // namespace detail
 }  // namespace nubilo::host

@@ -1,22 +1,21 @@
 // Files the program writes (reports, captures, screenshots, the input record) are written whole
-// or not at all: the bytes go to a new file beside the target, which is synced and renamed over
-// the target only once everything is written. A full disk or a failed write then never leaves a
-// cut file behind and never half-overwrites one that was there.
+// or not at all: the bytes go to a new file beside the target, synced, then renamed over it, and
+// the folder is synced after the rename. A full disk, a failed write or a second close signal
+// never leaves a cut file behind nor half-overwrites one that was there.
 //
-// The target may lie in a folder other users can write to, so what sits at its name is trusted
-// only as far as its owner is:
-// - only a regular file (or no file) is written: a FIFO, a socket or a special file (a terminal,
-//   a disk) is refused at once, so nothing blocks on it;
+// The target's folder may be writable by others, so it is opened once and every step works on
+// that open folder, never on the path again (what was checked is what is written), and what sits
+// at the name is trusted only as far as its owner is:
+// - only a regular file (or none) is written: a FIFO, a socket or a device is refused at once;
 // - a symbolic link is followed only when it belongs to the user running the program; another
-//   user's link is refused with a reason and left as it is, whatever the kernel's own rule for
-//   links in shared folders says;
-// - the new file has the ordinary mode (0666 less the umask); it keeps the permission bits (at
-//   most 0777) of the file it replaces only when that file belongs to the same user. No output
-//   ever carries set-user-ID, set-group-ID or sticky bits.
-// The rename replaces the name itself, never what a link there might point at, so a link
-// planted after these checks is replaced, not followed.
+//   user's link is refused with a reason and left as it is;
+// - the new file has mode 0666 less the umask, or the permission bits (at most 0777) of the file
+//   it replaces when that file, as found, belongs to the same user.
+// The rename replaces the name itself, so a link planted after these checks is replaced, not
+// followed.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -32,43 +31,63 @@ public:
     // Checks the target and creates the file beside it. False with the reason (the system's
     // text, "not a regular file", or the link's) when it cannot be written.
     bool Open(const std::string& path, std::string& reason);
+    // For an output named only when it is complete (a numbered capture): the file is made in
+    // folder, its temporary name from hint; CommitFirstFree names it.
+    bool OpenInFolder(const std::string& folder, const std::string& hint, std::string& reason);
 
     std::FILE* Stream() const { return mStream; }
 
-    // The file the target resolved to (the path itself, or what the user's own link names).
-    const std::string& Target() const { return mTarget; }
-
     // Flushes, syncs and puts the file in place of the target. On failure the new file is
     // removed, the target is as it was, and the reason says why.
-    bool Commit(std::string& reason);
+    bool Commit(std::string& reason)
+    {
+        std::string name;
+        return CommitFirstFree(nullptr, 1, name, reason);
+    }
+    // The same, at the first of nameOf(0) .. nameOf(count - 1) that nothing has (a file, a
+    // folder, a dangling link all take a name), claimed in the step that puts the file there, so
+    // no other writer takes it in between; the name goes to name. kNoFreeNameReason when every
+    // name is taken. No nameOf: the target, replaced.
+    bool CommitFirstFree(std::string (*nameOf)(unsigned), unsigned count, std::string& name, std::string& reason);
 
-    // For a file written as the run goes (the input record): puts the file in place of the
-    // target now, before it is complete, and hands over the open stream, which the caller
-    // then closes. nullptr with the reason on failure; the new file is then removed.
+    // For a file written as the run goes (the input record): puts the file in place now and
+    // hands over the open stream, which the caller closes. nullptr with the reason on failure.
     std::FILE* Publish(std::string& reason);
 
     // Gives up: the new file is removed, the target is as it was.
     void Abandon();
 
 private:
+    bool CreateTemporary(const std::string& targetName, unsigned mode, std::string& reason);
+    int Flush();  // to the disk: 0 or the errno value
+    void Release(bool placed = false);
+
     std::FILE* mStream = nullptr;
+    int mFolder = -1;  // POSIX: the open folder the names are in, and where a signal finds them
+    int mSlot = -1;
     std::string mTemporary;
     std::string mTarget;
 };
 
-// The reason given for another user's link at an output's name.
 inline constexpr const char* kForeignLinkReason = "a link that belongs to another user; not followed";
+inline constexpr const char* kNoFreeNameReason = "every name is taken";
 
 // Longest name of one path component; the temporary names stay within it.
 inline constexpr std::size_t kMaxNameBytes = 255;
 
-// The name of the new file beside target, for process pid and count n: hidden, and cut so
-// that it stays within kMaxNameBytes however long the target's own name is.
-std::string TemporaryNameBeside(const std::string& target, long pid, unsigned n);
+// The new file's name beside targetName (no folder), for process pid and count n: hidden, and
+// cut so that it stays within kMaxNameBytes; the unique part is never cut.
+inline std::string TemporaryName(const std::string& targetName, long pid, unsigned n)
+{
+    std::string tail = ".";
+    tail.append(std::to_string(pid)).append(".").append(std::to_string(n)).append(".tmp");
+    std::string name = ".";
+    return name.append(targetName, 0, kMaxNameBytes - 1 - tail.size()).append(tail);
+}
 
-// True when anything at all has this name: a file, a folder, a dangling link. A name whose
-// state cannot be read counts as taken.
-bool NameTaken(const std::string& path);
+// Removes every temporary an output is being written to right now. Async-signal-safe: for the
+// handler of a signal that ends the program in the middle of a write.
+void RemoveTemporariesInFlight();
 
 // Records that an output the user asked for (a screenshot or a capture) was not written; the
 // program then ends with kMissingOutputExitCode after its normal end.

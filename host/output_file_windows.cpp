@@ -1,5 +1,4 @@
 #include "host/output_file.h"
-#include "host/output_file_host.h"
 
 #include "host/text_windows.h"
 
@@ -14,123 +13,112 @@
 namespace nubilo::host {
 namespace {
 
+using windows::SystemText;
 using windows::Widen;
 
-// The system's one-line text for an error code.
-std::string SystemText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring wide = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
-    if (text != nullptr) LocalFree(text);
-    while (!wide.empty() && (wide.back() == L' ' || wide.back() == L'\r' || wide.back() == L'\n')) wide.pop_back();
-    return wide.empty() ? "error " + std::to_string(error) : windows::Narrow(wide);
-}
+std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
 }  // namespace
+
+OutputFile::~OutputFile() { Abandon(); }
 
 // Replacing by rename works as elsewhere: MoveFileExW puts the new file over the old one, and
 // only a disk file (or none) is a target, so a console or pipe name is refused at once.
 bool OutputFile::Open(const std::string& path, std::string& reason)
 {
     Abandon();
-    if (path.empty()) {
-        reason = std::strerror(ENOENT);
-        return false;
-    }
-    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        reason = std::strerror(EISDIR);
-        return false;
-    }
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-        reason = "not a regular file";
-        return false;
-    }
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Widen(path).c_str());
+    const bool there = attributes != INVALID_FILE_ATTRIBUTES;
+    if (path.empty()) reason = std::strerror(ENOENT);
+    else if (there && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) reason = std::strerror(EISDIR);
+    else if (there && (attributes & FILE_ATTRIBUTE_DEVICE) != 0) reason = "not a regular file";
+    else if (CreateTemporary(path, 0, reason)) mTarget = path;
+    return mStream != nullptr;
+}
+
+bool OutputFile::OpenInFolder(const std::string& folder, const std::string& hint, std::string& reason)
+{
+    Abandon();
+    return CreateTemporary((folder.empty() ? std::string(".") : folder) + "/" + hint, 0, reason);
+}
+
+// targetName here is the whole path: the temporary goes into its folder.
+bool OutputFile::CreateTemporary(const std::string& targetName, unsigned, std::string& reason)
+{
+    const std::size_t slash = LastSeparator(targetName);
+    const std::string folder = slash == std::string::npos ? std::string() : targetName.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? targetName : targetName.substr(slash + 1);
     static std::atomic<unsigned> counter{0};
     int fd = -1;
     std::string temporary;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryNameBeside(path, static_cast<long>(GetCurrentProcessId()), counter++);
+        temporary = folder + TemporaryName(base, static_cast<long>(GetCurrentProcessId()), counter++);
         fd = _wopen(Widen(temporary).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
-        _close(fd);
-        DeleteFileW(Widen(temporary).c_str());
-        reason = "not a regular file";
-        return false;
-    }
-    mStream = _fdopen(fd, "wb");
-    if (mStream == nullptr) {
-        reason = std::strerror(errno);
-        _close(fd);
-        DeleteFileW(Widen(temporary).c_str());
-        return false;
-    }
-    mTemporary = temporary;
-    mTarget = path;
-    return true;
+    if (fd >= 0) mTemporary = temporary;  // from here on, Release removes it
+    const bool disk = fd >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK;
+    if (disk && (mStream = _fdopen(fd, "wb")) != nullptr) return true;
+    reason = fd >= 0 && !disk ? "not a regular file" : std::strerror(errno);
+    if (fd >= 0) _close(fd);
+    Release(false);
+    return false;
 }
 
-// A file open here cannot be renamed, so it is closed, put in place and opened again at its end.
+int OutputFile::Flush()
+{
+    if (mStream == nullptr) return EBADF;
+    if (std::fflush(mStream) != 0 || std::ferror(mStream)) return errno != 0 ? errno : EIO;
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(mStream)))) != 0 ? 0 : EIO;
+}
+
+void OutputFile::Release(bool placed)
+{
+    if (!placed && !mTemporary.empty()) DeleteFileW(Widen(mTemporary).c_str());
+    mTemporary.clear();
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the move fails where anything has the name, in one step.
+bool OutputFile::CommitFirstFree(std::string (*nameOf)(unsigned), unsigned count, std::string& name,
+                                 std::string& reason)
+{
+    int error = Flush();
+    if (mStream != nullptr && std::fclose(mStream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    mStream = nullptr;
+    const std::size_t slash = LastSeparator(mTemporary);
+    const std::string folder = slash == std::string::npos ? std::string() : mTemporary.substr(0, slash + 1);
+    const DWORD replace = nameOf == nullptr ? MOVEFILE_REPLACE_EXISTING : 0;
+    bool placed = false;
+    for (unsigned n = 0; error == 0 && n < count && !placed; ++n) {
+        name = nameOf != nullptr ? nameOf(n) : mTarget;
+        const std::string to = nameOf != nullptr ? folder + name : name;
+        placed = MoveFileExW(Widen(mTemporary).c_str(), Widen(to).c_str(), replace | MOVEFILE_WRITE_THROUGH) != 0;
+        const DWORD failure = placed ? 0 : GetLastError();
+        if (!placed && (nameOf == nullptr || (failure != ERROR_ALREADY_EXISTS && failure != ERROR_FILE_EXISTS))) {
+            reason = SystemText(failure);
+            error = -1;  // the reason is set
+        }
+    }
+    if (!placed && error >= 0) reason = error != 0 ? std::strerror(error) : kNoFreeNameReason;
+    Release(placed);
+    return placed;
+}
+
+// A file open here cannot be renamed, so it is put in place closed and opened again at its end.
 std::FILE* OutputFile::Publish(std::string& reason)
 {
-    if (mStream == nullptr) {
-        reason = std::strerror(EBADF);
-        return nullptr;
-    }
-    const bool flushed = std::fflush(mStream) == 0 && !std::ferror(mStream);
-    const bool closed = std::fclose(mStream) == 0;
-    mStream = nullptr;
-    if (!flushed || !closed) {
-        reason = std::strerror(errno != 0 ? errno : EIO);
-        Abandon();
-        return nullptr;
-    }
-    if (MoveFileExW(Widen(mTemporary).c_str(), Widen(mTarget).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-        reason = SystemText(GetLastError());
-        Abandon();
-        return nullptr;
-    }
-    mTemporary.clear();
+    if (!Commit(reason)) return nullptr;
     std::FILE* stream = _wfopen(Widen(mTarget).c_str(), L"ab");
     if (stream == nullptr) reason = std::strerror(errno);
     return stream;
 }
 
-bool NameTaken(const std::string& path)
+void OutputFile::Abandon()
 {
-    if (GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    const DWORD error = GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    if (mStream != nullptr) std::fclose(mStream);
+    mStream = nullptr;
+    Release(false);
 }
 
-namespace detail {
-
-std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
-
-int SyncToDisk(std::FILE* stream)
-{
-    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != 0 ? 0 : EIO;
-}
-
-bool ReplaceTarget(const std::string& temporary, const std::string& target, std::string& reason)
-{
-    if (MoveFileExW(Widen(temporary).c_str(), Widen(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
-        return true;
-    reason = SystemText(GetLastError());
-    return false;
-}
-
-void RemoveFile(const std::string& path) { DeleteFileW(Widen(path).c_str()); }
-
-}  // namespace detail
 }  // namespace nubilo::host

@@ -10,5 +10,6 @@ namespace nubilo::host::windows {
 
 std::wstring Widen(std::string_view utf8);    // invalid bytes become U+FFFD
 std::string Narrow(std::wstring_view utf16);  // unpaired surrogates become U+FFFD
+std::string SystemText(unsigned long error);  // the system's one-line text for an error code
 
 }  // namespace nubilo::host::windows

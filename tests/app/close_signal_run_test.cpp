@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -60,13 +61,21 @@ TEST(CloseSignal, SecondOfTheSameKindEndsAtOnce)
     const pid_t pid = nubilo::test::StartProgram(options, dir / "output.txt");
     ASSERT_TRUE(nubilo::test::WaitForPath(runtime / kInstanceSocket)) << dir.Read("output.txt");
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    // The report is written first; then the screenshot is under way.
+    // The report is written first; then the screenshot is under way, in its temporary file.
     ASSERT_TRUE(nubilo::test::WaitForPath(dir / "RunInfo.txt")) << dir.Read("output.txt");
+    bool writing = false;
+    for (int poll = 0; poll < 20000 && !writing; ++poll) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            writing = writing || entry.path().filename().string().rfind(".end.png.", 0) == 0;
+        if (!writing) usleep(1000);
+    }
+    ASSERT_TRUE(writing) << dir.Read("output.txt");
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const auto result = nubilo::test::WaitBounded(pid);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, SIGTERM) << dir.Read("output.txt");
     EXPECT_FALSE(dir.Exists("end.png"));
+    EXPECT_EQ(nubilo::test::ListFolder(dir.Path()), "RunInfo.txt input.txt output.txt") << "no temporary left";
 }
 
 TEST(ClosedPipe, StderrGoneTheRunGoesOnAndWritesEverything)
