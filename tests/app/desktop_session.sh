@@ -42,17 +42,13 @@ cleanup() {
   [ -n "$prog" ] && kill -KILL "$prog" 2>/dev/null || true
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  stop_x_server
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
 
-# The X server, on a display number of its own choosing; -noreset, or a probe that leaves while
-# the program connects would reset it under the program (see x11_helpers.sh).
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
-pids+=($!)
-read -r -t 20 number <"$work/displayfd" || { echo "desktop_session: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$number" XDG_RUNTIME_DIR="$work"
+start_x_server desktop_session
+export XDG_RUNTIME_DIR="$work"
 
 if [ "$server" = openbox ]; then
   # Openbox names itself on the root window as soon as it holds the screen, before it has read
@@ -98,8 +94,8 @@ start() {
   pids+=($!)
 }
 
-# The program's window (X11 only).
-window() { find_window --name "^Quorin$" 20; }
+# The program's window (X11 only), by the program's pid: its title is the program's to change.
+window() { find_window --pid "$prog" 20; }
 
 # ends SECONDS: waits for the program; says "exit N" or "exit timeout" (then kills it).
 ends() {

@@ -44,16 +44,16 @@ timeout 60 bash -c '
     if [ "$status" -gt 128 ]; then echo "signal $((status - 128))"; else echo "$status"; fi >"$work/status.txt"
   }
   if [ "$mode" = f12 ]; then
-    win=$(find_window --name "^Quorin$" 20)
+    win=$(find_window --pid "$pid" 20)
     sleep 1
     xdotool mousemove --window "$win" 50 50 key F12
     sleep 0.5
     xdotool key F12
     sleep 0.5
-    close_with_ctrl_q "$win" 50 50
+    close_with_ctrl_q "$win"
   fi
   if [ "$mode" = term-running ]; then
-    find_window --name "^Quorin$" 20 >/dev/null
+    find_window --pid "$pid" 20 >/dev/null
     sleep 1
     kill -TERM "$pid"
   fi

@@ -36,7 +36,7 @@ timeout 60 bash -c '
   . "$3"
   "$0" >"$1/output.txt" 2>&1 &
   pid=$!
-  win=$(find_window --name "^Quorin$" 20)
+  win=$(find_window --pid "$pid" 20)
   geometry() {
     sleep 0.5
     xwininfo -id "$win" | sed -n "s/^ *Absolute upper-left X: *//p; s/^ *Absolute upper-left Y: *//p; s/^ *Width: *//p; s/^ *Height: *//p" |
@@ -68,7 +68,6 @@ timeout 60 bash -c '
     tap 5 5
     tap 211 331
   fi
-  # No window manager runs: keys go to the window under the pointer.
-  close_with_ctrl_q "$win" 300 300
+  close_with_ctrl_q "$win"
   dismiss_about_box window_session $pid "$1/output.txt"
 ' "$exe" "$work" "$mode" "$helpers"

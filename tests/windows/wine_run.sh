@@ -32,20 +32,14 @@ finish() {
   # behind, and a new prefix given the same inode could reach the dying server.
   wineserver -k 2>/dev/null || true
   timeout 20 wineserver -w 2>/dev/null || true
-  [ -z "${xvfb:-}" ] || { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+  [ "$mode" != window ] || stop_x_server
   rm -rf "$WINEPREFIX"
 }
 trap finish EXIT
 if [ "$mode" = window ]; then
   . "$here/../app/x11_helpers.sh"
   require_x_tools wine_run
-  # A virtual X server on a display number of its own choosing (no race with other servers);
-  # -noreset, as in start_x_server.
-  mkfifo "$WINEPREFIX/displayfd"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WINEPREFIX/displayfd" 2>/dev/null &
-  xvfb=$!
-  read -r -t 20 number <"$WINEPREFIX/displayfd" || { echo "wine_run: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$number"
+  start_x_server wine_run
 fi
 # The prefix is made once, before any timed run (Wine's first start sets it up).
 timeout 120 wineboot -i >/dev/null 2>&1 || true
@@ -89,7 +83,8 @@ case "$mode" in
     export NUBILO_DEVICE=window
     wine_start "$run"
     pid=$started
-    win=$(find_window --name "^Quorin$" 60 || true)
+    # By the pid Wine gives the window (the process it runs the program in), not by its title.
+    win=$(find_window --pid "$pid" 60 || true)
     [ -z "$win" ] || xwininfo -id "$win" | sed -n "s/^ *Map State: *//p" >"$run/window.txt"
     # A scripted run answers its own about box, as the headless one does.
     wine_wait "$pid" "$run" 60 ;;
