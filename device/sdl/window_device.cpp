@@ -7,6 +7,7 @@
 #include "device/step_deadline.h"
 #include "device/sdl/dialog_watch.h"
 #include "device/sdl/sdl_keys.h"
+#include "device/sdl/screen_saver.h"
 #include "device/sdl/window_memory.h"
 #include "device/sdl/window_manager.h"
 #include "device/sdl/window_presenter.h"
@@ -113,6 +114,7 @@ bool StartVideo(std::string& error)
     // that focuses an unfocused window, or any tap where the focus follows the pointer. On a
     // touch screen every tap is such a click; each one is the pen's.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    AllowScreenSaverFromTheStart();
     gVideoStarted = OpenVideo(error);
     return gVideoStarted;
 }
@@ -603,14 +605,8 @@ private:
     }
 
     // A window lets the screen saver start, as any program that shows without being watched;
-    // full screen is watched, and holds it off. SDL holds it off everywhere by default.
-    void HoldOffScreenSaver()
-    {
-        if (mFullScreen && mActive)
-            SDL_DisableScreenSaver();
-        else
-            SDL_EnableScreenSaver();
-    }
+    // full screen is watched, and holds it off (see screen_saver.h).
+    void HoldOffScreenSaver() { device::HoldOffScreenSaver(mWindow, mFullScreen && mActive); }
 
     bool IsOurs(Uint32 windowId) const { return mWindow != nullptr && windowId == SDL_GetWindowID(mWindow); }
 

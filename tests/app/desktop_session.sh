@@ -7,6 +7,8 @@
 #   CASE    signal-dialog   SIGTERM while the about box is up
 #           signal-running  SIGTERM while the run draws
 #           signals-dialog  SIGTERM then SIGHUP GAP_MS (0, 2, ...) apart while the about box is up
+#           screen-saver    the server's saver (xset s 2 0) with nothing open, beside the window,
+#                           in full screen and after it (SCREEN_SAVER_STATE: the query tool)
 #           scripted        NUBILO_INPUT ends the run; its about box answers itself
 #           activation      another window takes the focus, then the window is minimised and restored
 #           fullscreen      F11, Escape, full screen set by the window manager, F11, Escape
@@ -194,6 +196,35 @@ case "$case_name" in
     ends 10
     sleep 0.5
     [ "$server" = weston ] || say "about_box_after $(xwininfo -root -tree | grep -c '"Nubilo ver' || true)"
+    ;;
+  screen-saver)
+    # saver_within SECONDS: "on" as soon as the server's saver starts, "off" if it has not by then.
+    saver_within() {
+      local end=$((SECONDS + $1))
+      while [ "$SECONDS" -lt "$end" ]; do
+        [ "$("$SCREEN_SAVER_STATE" | cut -d' ' -f1)" = on ] && { echo on; return; }
+        sleep 0.2
+      done
+      echo off
+    }
+    [ -x "${SCREEN_SAVER_STATE:-}" ] ||
+      { echo "desktop_session: the screen-saver query tool is missing; install the Debian package libxss-dev" >&2; exit 1; }
+    command -v xset >/dev/null ||
+      { echo "desktop_session: xset is missing; install the Debian package x11-xserver-utils" >&2; exit 1; }
+    xset s 2 0
+    # The control: with nothing open the server's saver starts after its 2 s.
+    xdotool mousemove 5 5
+    say "nothing_open $(saver_within 6)"
+    start NUBILO_ZOOM=1
+    win=$(window)
+    xdotool windowactivate --sync "$win"
+    say "window $(saver_within 6)"
+    xdotool windowactivate --sync "$win" key F11
+    say "full_screen $(saver_within 6)"
+    xdotool windowactivate --sync "$win" key Escape
+    say "after_full_screen $(saver_within 6)"
+    kill -TERM "$prog"
+    ends 10
     ;;
   signal-running)
     start

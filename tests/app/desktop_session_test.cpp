@@ -89,6 +89,22 @@ TEST(DesktopSession, TwoCloseSignalsWithTheAboutBoxUpLeaveNoDialog)
         }
 }
 
+// The screen saver starts beside a window, as it does with nothing open (the control, which
+// shows that the server's saver works), is held off in full screen, and starts again once the
+// window has left it.
+TEST(DesktopSession, TheScreenSaverStartsBesideAWindowAndWaitsInFullScreen)
+{
+    ScratchDir dir;
+    setenv("SCREEN_SAVER_STATE", NUBILO_SCREEN_SAVER_STATE, 1);
+    RUN_OR_SKIP(s, "openbox", "screen-saver", dir);
+    unsetenv("SCREEN_SAVER_STATE");
+    ASSERT_EQ(s.result.at("nothing_open"), "on") << "the server's saver never started: the check proves nothing";
+    EXPECT_EQ(s.result.at("window"), "on") << dir.Read("output.txt");
+    EXPECT_EQ(s.result.at("full_screen"), "off");
+    EXPECT_EQ(s.result.at("after_full_screen"), "on");
+    EXPECT_EQ(s.result.at("exit"), "0") << dir.Read("output.txt");
+}
+
 // A close signal while the run draws ends it without waiting for a click.
 TEST(DesktopSession, SigtermWhileRunningEndsWithoutADialog)
 {

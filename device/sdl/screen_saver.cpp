@@ -1,0 +1,36 @@
+#include "device/sdl/screen_saver.h"
+
+#include <SDL_syswm.h>
+
+#if defined(NUBILO_HAVE_XSS) && defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+#endif
+
+namespace nubilo::device {
+
+void AllowScreenSaverFromTheStart() { SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"); }
+
+void HoldOffScreenSaver(SDL_Window* window, bool held)
+{
+    if (held) {
+        SDL_DisableScreenSaver();
+        return;
+    }
+    SDL_EnableScreenSaver();
+#if defined(NUBILO_HAVE_XSS) && defined(SDL_VIDEO_DRIVER_X11)
+    // The server counts each client's suspensions, and SDL suspends once per hold: one release
+    // on SDL's own connection undoes it, and one with nothing held does nothing.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    int event = 0;
+    int error = 0;
+    if (XScreenSaverQueryExtension(info.info.x11.display, &event, &error))
+        XScreenSaverSuspend(info.info.x11.display, False);
+#else
+    (void)window;
+#endif
+}
+
+}  // namespace nubilo::device
