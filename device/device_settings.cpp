@@ -14,8 +14,6 @@ using platform::LowerCase;
 
 namespace {
 
-constexpr std::size_t kMaxScriptBytes = 64u << 20;
-
 // name=value: reason, where name is the setting as it was given. Values that are file names
 // are shown whole up to a path's length; others are cut as script words are.
 bool Fail(std::string& error, const SettingValues& given, Setting setting, std::string_view value,

@@ -9,6 +9,7 @@
 #include "device/setting_values.h"
 #include "platform/device_backend.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ inline constexpr std::uint64_t kMaxScreenPixels = 33'177'600;
 inline constexpr std::uint64_t kMaxRowPitch = 65'536;
 inline constexpr std::uint64_t kMaxFrameBufferBytes = 256ull << 20;
 inline constexpr int kMaxZoom = 16;
+// The largest input script read (NUBILO_INPUT, the page's input=).
+inline constexpr std::size_t kMaxScriptBytes = 64u << 20;
 
 // Checks and parses the settings given; an empty value means the default. The device setting
 // names one of the table's kinds; where none is named, the kinds' probes read environment. On a

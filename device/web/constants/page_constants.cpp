@@ -1,10 +1,12 @@
 // Writes nubilo_constants.js, the facts the page (web/) shares with the program, so the page
 // never keeps its own copy: the event codes it queues, the modifier flags and virtual keys, the keys' DOM codes, the
-// settings' limits, the default display's cell bound and the colour widening of the frame.
+// settings' limits (an input script's size too), the default display's cell bound, the exit
+// button's size and the colour widening of the frame.
 // Built for node with the browser build and run by it (cmake/NubiloWeb.cmake).
 #include "device/device_settings.h"
 #include "device/key_table.h"
 #include "device/web/web_page.h"
+#include "effect/exit_button.h"
 #include "platform/rgb565.h"
 #include "platform/win_api.h"
 
@@ -65,6 +67,9 @@ int main()
     std::printf("  maxScreenSide: %u,\n  maxScreenPixels: %llu,\n  maxZoom: %d,\n", nubilo::device::kMaxScreenSide,
                 static_cast<unsigned long long>(nubilo::device::kMaxScreenPixels), nubilo::device::kMaxZoom);
     std::printf("  defaultCellBound: %u,\n", nubilo::device::web::kDefaultCellBound);
+    std::printf("  maxScriptBytes: %zu,\n", nubilo::device::kMaxScriptBytes);
+    // A page with no one to answer the exit button's box keeps the pen off it.
+    std::printf("  exitButtonSize: %d,\n", nubilo::effect::kExitButtonSize);
     // The screen widens each channel as every picture of the display does.
     Table("widenRed", 31, nubilo::platform::Widen5);
     Table("widenGreen", 63, nubilo::platform::Widen6);
