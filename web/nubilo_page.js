@@ -30,13 +30,6 @@
   let display = null;        // the display as last placed: { width, height, scale, ... }
   let framesShown = 0;
   let stepsRun = 0;
-  let registration = null;   // the service worker's, once registered
-  let lookedForNewBuild = false;
-  function lookForNewBuild() {
-    if (lookedForNewBuild || registration === null || framesShown === 0) return;
-    lookedForNewBuild = true;
-    registration.update().catch(() => { /* offline: the cached build stays */ });
-  }
 
   // The address's values, as the program reads them.
   const settings = {};
@@ -78,7 +71,7 @@
     stepsRun = steps;
     if (framesShown === 1) {
       $('loading').hidden = true;
-      lookForNewBuild();
+      self.NubiloOffline.update();  // under way: a newer build may replace the cached one
       canvas.focus({ preventScroll: true });
     }
     stats.dataset.steps = String(steps);
@@ -506,14 +499,4 @@
     if (wasHidden) program.push([E.activate, 0, 0, 0]);
     for (const event of events.splice(0)) program.push(event);
   })();
-
-  // Installable and offline: the service worker keeps this build for a start without network.
-  // Once the run is under way it looks for a newer build, which then replaces the cached one
-  // (the browser's own look at each visit may come late).
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    window.addEventListener('load', () => {
-      navigator.serviceWorker.register('sw.js').then((r) => { registration = r; lookForNewBuild(); },
-                                                    (e) => console.log('nubilo: no offline start: ' + (e.message || e)));
-    });
-  }
 })();

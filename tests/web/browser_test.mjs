@@ -574,6 +574,102 @@ if (group === 'install') {
     await browser.waitFor("Number(document.getElementById('stats').dataset.steps) > 5", 30000);
   });
 
+  // The service worker's state as the page sees it: its caches' names and the files in each.
+  const cachedFiles = `caches.keys().then((keys) => Promise.all(keys.map((k) => caches.open(k).then((c) => c.keys())
+    .then((requests) => [k, requests.map((r) => new URL(r.url).pathname).sort()]))))`;
+
+  test('without the optional configuration file the worker still installs, and offline the page runs', async (t) => {
+    await startBrowser(pageFolder('page-no-config', null));
+    t.after(stopBrowser);
+    const url = `${base}?screen=64x48&stats=1`;
+    await browser.open(url);
+    await browser.waitFor('navigator.serviceWorker.controller !== null', 30000);
+    const cached = await browser.evaluate(cachedFiles);
+    assert.equal(cached.length, 1, JSON.stringify(cached));
+    for (const name of ['/', '/nubilo.wasm', '/nubilo.js', '/nubilo_page.js', '/Nubilo_Config.txt']) {
+      assert.ok(cached[0][1].includes(name), `${name} not cached: ${cached[0][1]}`);
+    }
+    await new Promise((done) => server.close(done));
+    server = null;
+    await browser.open(url);
+    await browser.waitFor("Number(document.getElementById('stats').dataset.steps) > 10", 30000);
+    // Offline, the configuration file is missing as it was when the worker cached the page.
+    assert.equal(await browser.evaluate("fetch('Nubilo_Config.txt').then((r) => r.status)"), 404);
+  });
+
+  test('a file that is not the build\'s fails the install: nothing is cached and the page says so', async (t) => {
+    const folder = pageFolder('page-mismatch', readFileSync(exampleConfig));
+    writeFileSync(join(folder, 'nubilo_screen.js'), readFileSync(join(folder, 'nubilo_screen.js'), 'utf8') + '\n// another build\n');
+    for (const suffix of ['.br', '.gz']) rmSync(join(folder, 'nubilo_screen.js' + suffix), { force: true });
+    await startBrowser(folder);
+    t.after(stopBrowser);
+    await browser.open(`${base}?screen=64x48&stats=1`);
+    const said = await browser.waitFor("!document.getElementById('offline').hidden && document.getElementById('offline').textContent", 30000);
+    assert.match(said, /^Offline use is not ready: nubilo_screen\.js is not this build's/);
+    assert.deepEqual(await browser.evaluate('caches.keys()'), []);
+    assert.equal(await browser.evaluate('navigator.serviceWorker.controller'), null);
+    // The page itself runs.
+    await browser.waitFor("Number(document.getElementById('stats').dataset.steps) > 5", 30000);
+  });
+
+  test('a new build whose script request is dropped is never run with the cached build\'s script', async (t) => {
+    const folder = pageFolder('page-builds', readFileSync(exampleConfig));
+    // Each build's screen script says which build it is.
+    const mark = (which) => {
+      writeFileSync(join(folder, 'nubilo_screen.js'), readFileSync(join(webDir, 'nubilo_screen.js'), 'utf8') +
+                    `\nself.nubiloTestBuild = '${which}';\n`);
+      writeFileSync(join(folder, 'index.html'), readFileSync(join(webDir, 'index.html'), 'utf8')
+        .replace('<title>', `<meta name="test-build" content="${which}"><title>`));
+      // Copies written within a millisecond of their file would pass for fresh: finish-web writes new ones.
+      for (const f of ['nubilo_screen.js', 'index.html']) for (const x of ['.br', '.gz']) rmSync(join(folder, f + x), { force: true });
+      const finished = spawnSync(process.execPath, [finishWeb, folder, workerTemplate], { encoding: 'utf8', timeout: 60000 });
+      assert.equal(finished.status, 0, finished.stderr);
+    };
+    mark('A');
+    await startBrowser(folder);
+    t.after(stopBrowser);
+    const url = `${base}?screen=64x48`;
+    await browser.open(url);
+    await browser.waitFor('navigator.serviceWorker.controller !== null', 30000);
+    assert.equal(await browser.evaluate('window.nubiloTestBuild'), 'A');
+    // Build B is served, and every request for its screen script is cut off.
+    mark('B');
+    let dropped = 0;
+    server.prependListener('request', (request) => {
+      if (new URL(request.url, base).pathname === '/nubilo_screen.js') {
+        ++dropped;
+        request.socket.destroy();
+      }
+    });
+    await browser.open(url);
+    await settle(1000);
+    assert.ok(dropped > 0, 'the screen script was asked for');
+    assert.equal(await browser.evaluate("document.querySelector('meta[name=test-build]').content"), 'B');
+    assert.equal(await browser.evaluate('window.nubiloTestBuild'), undefined, 'build B\'s page ran build A\'s script');
+  });
+
+  test('with scripting off the page says it needs JavaScript, and shows no loading or bar', async (t) => {
+    await startBrowser(pageFolder('page-noscript', readFileSync(exampleConfig)));
+    t.after(stopBrowser);
+    await browser.send('Emulation.setScriptExecutionDisabled', { value: true });
+    await browser.open(base);
+    const { root } = await browser.send('DOM.getDocument', { depth: -1 });
+    const shown = async (selector) => {
+      const { nodeId } = await browser.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+      if (!nodeId) return null;
+      try {
+        const { model } = await browser.send('DOM.getBoxModel', { nodeId });
+        return model.width > 0 && model.height > 0;
+      } catch { return false; }  // no box: not displayed
+    };
+    assert.equal(await shown('#noscript'), true, 'the message is shown');
+    assert.equal(await shown('#loading'), false, 'no loading message for ever');
+    assert.equal(await shown('#bar'), false, 'no buttons that would do nothing');
+    const { nodeId } = await browser.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#noscript' });
+    const { outerHTML } = await browser.send('DOM.getOuterHTML', { nodeId });
+    assert.match(outerHTML, /JavaScript/);
+  });
+
   test('F12 downloads a PNG of the frame', async (t) => {
     await startBrowser(pageFolder('page-download', readFileSync(exampleConfig)));
     t.after(stopBrowser);
