@@ -18,8 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kRoot = NUBILO_SOURCE_DIR;
-const std::vector<std::string> kSourceFolders = {"host", "platform", "device", "device/sdl", "device/web",
-                                                 "diag", "config", "effect", "icon", "app"};
+const std::vector<std::string> kSourceFolders = {"host",   "platform", "device", "device/sdl", "device/web",
+                                                 "device/web/constants", "diag", "config", "effect", "icon",
+                                                 "app",    "app/windows"};
 
 // The folders each folder may include from, besides itself.
 const std::map<std::string, std::set<std::string>> kAllowed = {
@@ -32,7 +33,9 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"device/sdl", {"device", "platform", "host", "diag"}},
     {"device/web", {"device", "platform", "host", "diag"}},
     {"icon", {"effect", "config", "diag", "platform"}},  // the icon is drawn by the effect itself
+    {"device/web/constants", {"device", "device/web", "platform"}},  // the page's facts, written at build time
     {"app", {"device", "device/sdl", "device/web", "effect", "config", "diag", "platform", "host", "icon"}},
+    {"app/windows", {"app", "host", "platform"}},
 };
 
 struct Unit {
