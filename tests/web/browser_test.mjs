@@ -136,23 +136,38 @@ function strokeScript(width, height) {
 }
 
 if (group === 'same-frame') {
-  test('the browser run of a script gives the native run\'s frame and report', async (t) => {
+  test('the browser run of a script gives the native run\'s frame and report, in the worker and on the page', async (t) => {
     const folder = pageFolder('page', readFileSync(exampleConfig));
     await startBrowser(folder);
     t.after(stopBrowser);
-    for (const [width, height] of [[240, 320], [17, 5], [640, 480]]) {
+    // Where the program runs: a worker where the browser has one and OffscreenCanvas, else the
+    // page (a browser without them is played by taking them away before the page's scripts run).
+    const without = (names) => names.map((n) => `delete ${n};`).join(' ');
+    const cases = [
+      [240, 320, '', null, 'worker'], [17, 5, '', null, 'worker'], [640, 480, '', null, 'worker'],
+      [240, 320, '&worker=0', null, 'page'],
+      [240, 320, '', without(['HTMLCanvasElement.prototype.transferControlToOffscreen', 'self.OffscreenCanvas']), 'page'],
+      [17, 5, '', without(['self.Worker']), 'page'],
+    ];
+    for (const [width, height, asked, takenAway, thread] of cases) {
       const name = `strokes-${width}x${height}.txt`;
-      writeFileSync(join(folder, name), strokeScript(width, height));
       const nativeDir = join(scratch, `native-${width}x${height}`);
-      mkdirSync(nativeDir, { recursive: true });
-      copyFileSync(join(folder, name), join(nativeDir, name));
-      runNative(nativeDir, { NUBILO_SCREEN: `${width}x${height}`, NUBILO_INPUT: name });
+      if (!existsSync(nativeDir)) {
+        writeFileSync(join(folder, name), strokeScript(width, height));
+        mkdirSync(nativeDir, { recursive: true });
+        copyFileSync(join(folder, name), join(nativeDir, name));
+        runNative(nativeDir, { NUBILO_SCREEN: `${width}x${height}`, NUBILO_INPUT: name });
+      }
 
-      await browser.open(`${base}?screen=${width}x${height}&clock=virtual&input=${name}`);
+      const script = takenAway === null ? null
+        : (await browser.send('Page.addScriptToEvaluateOnNewDocument', { source: takenAway })).identifier;
+      await browser.open(`${base}?screen=${width}x${height}&clock=virtual&input=${name}${asked}`);
       await browser.waitFor(ended, 60000);
+      if (script !== null) await browser.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: script });
       const page = await browser.evaluate(`({ code: document.body.dataset.exitCode, report: document.getElementById('run-info').textContent,
-                                              outputs: ${outputsOf} })`);
-      const label = `${width}x${height}`;
+                                              outputs: ${outputsOf}, thread: document.getElementById('screen').dataset.thread })`);
+      const label = `${width}x${height}${asked}${takenAway ? ' ' + takenAway : ''}`;
+      assert.equal(page.thread, thread, label);
       assert.equal(page.code, '0', label);
       assert.ok(page.outputs['shot.png'] && page.outputs['shot.tga'], `${label}: outputs ${Object.keys(page.outputs)}`);
       const webShot = readPng(await download(page.outputs['shot.png']));
@@ -754,6 +769,56 @@ if (group === 'configuration') {
     assert.deepEqual(await buttonColour(100, 80), [0, 0, 255]);
   });
 
+  test('a run from Copy link gives the same frame for every fixture configuration, whatever its encoding', async (t) => {
+    const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+    const fixtures = [join(root, 'Nubilo_Config.txt')];
+    for (const dir of ['fuzz/corpus/config_loader', 'tests/config/data']) {
+      for (const name of readdirSync(join(root, dir)).sort()) fixtures.push(join(root, dir, name));
+    }
+    const utf16 = '<?xml version="1.0" encoding="UTF-16"?>\n<c><particle r="0.2" g="1" b="0.4"/><exit_button r="0" g="1" b="0"/></c>\n';
+    const littleEndian = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(utf16, 'utf16le')]);
+    const bigEndian = Buffer.from(littleEndian).swap16();
+    const configs = [
+      ...fixtures.map((path) => [path.slice(root.length + 1), readFileSync(path)]),
+      ['UTF-16LE', littleEndian], ['UTF-16BE', bigEndian],
+      // A processing instruction holding the start of a comment, a comment after it.
+      ['instruction', Buffer.from('<?note <!-- ?>\n<c><particle r="0.3" g="0.9" b="1"/><!-- x --><exit_button r="1" g="0" b="1"/></c>\n')],
+    ];
+    const folder = pageFolder('page-fixtures', null);
+    writeFileSync(join(folder, 'shot.txt'), 'wait 40\nscreenshot shot.png\n');
+    await startBrowser(folder);
+    t.after(stopBrowser);
+    const frame = async (url) => {
+      await browser.open(url);
+      await browser.waitFor(ended, 60000);
+      return readPng(await download((await browser.evaluate(outputsOf))['shot.png'])).rgb;
+    };
+    const address = `${base}?screen=64x48&clock=virtual&input=shot.txt`;
+    const defaults = await frame(address);
+    for (const [name, bytes] of configs) {
+      writeFileSync(join(folder, 'Nubilo_Config.txt'), bytes);
+      const served = await frame(address);
+      await browser.evaluate("document.getElementById('copy-link').click()");
+      const link = await browser.waitFor("location.search.includes('configz=') && location.href", 5000);
+      // The link alone: the file beside the page now holds something else.
+      writeFileSync(join(folder, 'Nubilo_Config.txt'), '<c><exit_button r="1" g="1" b="0"/></c>\n');
+      assert.ok((await frame(link)).equals(served), `${name}: the run from the link differs`);
+      if (name.startsWith('UTF-16')) assert.ok(!served.equals(defaults), `${name}: read as the defaults`);
+    }
+
+    // Too long for a link: the bar says so, the link leaves it out, and the file is offered.
+    const filler = Array.from({ length: 3000 }, (_, i) => ((i * 2654435761) >>> 0).toString(36)).join(' ');
+    const long = Buffer.from(`<c><!-- ${filler} --><exit_button r="0" g="1" b="1"/></c>\n`);
+    writeFileSync(join(folder, 'Nubilo_Config.txt'), long);
+    await frame(address);
+    await browser.evaluate("document.getElementById('copy-link').click()");
+    await browser.waitFor("document.getElementById('config-file') !== null", 5000);
+    assert.match(await browser.evaluate("document.getElementById('status').textContent"), /too long for a link/);
+    const url = await browser.evaluate('location.href');
+    assert.ok(!url.includes('configz=') && url.length <= 8000, url.slice(0, 200));
+    assert.ok((await download(await browser.evaluate("document.getElementById('config-file').href"))).equals(long));
+  });
+
   test('without one the defaults hold and the debug output says so', async (t) => {
     const folder = pageFolder('page-none', null);
     writeFileSync(join(folder, 'shot.txt'), script);
@@ -764,7 +829,7 @@ if (group === 'configuration') {
     assert.ok(browser.console.some((l) => l.trim() === 'File not found Nubilo_Config.txt'), browser.console.join('\n'));
   });
 
-  test('a bad setting in the address stops the start with the desktop\'s message', async (t) => {
+  test('a bad setting in the address stops the start with the desktop\'s message, and nothing else', async (t) => {
     const folder = pageFolder('page-bad', null);
     writeFileSync(join(folder, 'bad.txt'), 'wait 1\njump 3 4\n');
     await startBrowser(folder);
@@ -780,8 +845,18 @@ if (group === 'configuration') {
     ]) {
       await browser.open(`${base}?${query}`);
       await browser.waitFor(ended, 30000);
-      assert.equal(await browser.evaluate("document.getElementById('error').textContent"), message);
-      assert.equal(await browser.evaluate('document.body.dataset.exitCode'), '2', query);
+      // Its one message, no report it does not have, and no Run again, which would fail the same way.
+      const page = `(() => { const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
+        return { error: document.getElementById('error').textContent, title: document.getElementById('report-title').textContent,
+                 dialog: document.getElementById('message').open, report: shown('run-info'), link: shown('run-info-link'),
+                 outputs: document.querySelectorAll('#outputs a').length, again: document.getElementById('run-again').disabled,
+                 code: document.body.dataset.exitCode, pageTitle: document.title }; })()`;
+      const expected = { error: message, title: 'Nubilo could not start', dialog: false, report: false, link: false, outputs: 0,
+                         again: true, code: '2', pageTitle: 'Nubilo: ended' };
+      assert.deepEqual(await browser.evaluate(page), expected, query);
+      await browser.evaluate("document.getElementById('run-again').click()");
+      await new Promise((r) => setTimeout(r, 300));
+      assert.deepEqual(await browser.evaluate(page), expected, `${query}: after Run again`);
     }
   });
 
