@@ -93,6 +93,14 @@ bool ResolveTarget(int& folder, std::string& name, struct stat& found, std::stri
 // a rename that refuses to replace, a second name made for the file does the same.
 int PlaceIfFree(int folder, const char* from, const char* to)
 {
+#if defined(__EMSCRIPTEN__)
+    // The page's file system has no second names (link fails), and only this program, on one
+    // thread, writes to it: nothing can take the name between the look and the rename.
+    struct stat there {};
+    if (fstatat(folder, to, &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return renameat(folder, from, folder, to) == 0 ? 0 : errno;
+#else
 #if defined(__GLIBC__) && defined(RENAME_NOREPLACE)
     if (renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -100,6 +108,7 @@ int PlaceIfFree(int folder, const char* from, const char* to)
     if (linkat(folder, from, folder, to, 0) != 0) return errno;
     unlinkat(folder, from, 0);
     return 0;
+#endif
 }
 
 }  // namespace
