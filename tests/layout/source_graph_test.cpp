@@ -33,7 +33,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"device/sdl", {"device", "platform", "host", "diag"}},
     {"device/web", {"device", "platform", "host", "diag"}},
     {"icon", {"effect", "config", "diag", "platform"}},  // the icon is drawn by the effect itself
-    {"device/web/constants", {"device", "device/web", "platform"}},  // the page's facts, written at build time
+X
     {"app", {"device", "device/sdl", "device/web", "effect", "config", "diag", "platform", "host", "icon"}},
     {"app/windows", {"app", "host", "platform"}},
 };
