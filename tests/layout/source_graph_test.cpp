@@ -33,7 +33,8 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"device/sdl", {"device", "platform", "host", "diag"}},
     {"device/web", {"device", "platform", "host", "diag"}},
     {"icon", {"effect", "config", "diag", "platform"}},  // the icon is drawn by the effect itself
-X
+    // The page's facts, written out at build time: a tool, not a library, it may read the program's.
+    {"device/web/constants", {"device", "device/web", "effect", "platform"}},
     {"app", {"device", "device/sdl", "device/web", "effect", "config", "diag", "platform", "host", "icon"}},
     {"app/windows", {"app", "host", "platform"}},
 };
