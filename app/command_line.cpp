@@ -42,7 +42,7 @@ constexpr std::string_view kHelp =
     "  Ctrl+Q              close; the run report and the about box follow\n"
     "  F11, Alt+Enter      switch between the window and full screen\n"
     "  Escape              leave full screen (in a window it is the program's key)\n"
-    "  F12                 save a screen capture, Nubilo_NNNN.tga\n"
+    "  F12                 save a screen capture, Nubilo_NNNN.tga and .png\n"
     "SIGTERM, SIGINT and SIGHUP end the run as Ctrl+Q does; the about box does not wait.\n"
     "\n"
     "Files: Nubilo_Config.txt is read from the program's folder; RunInfo.txt (the run\n"

@@ -161,13 +161,13 @@ int WriteTga(const char* path, const void* pixels, int width, int height)
     return 0;
 }
 
-void nubilo::diag::SaveScreenCapture(const char* path)
+std::string nubilo::diag::SaveScreenCapture(const char* path)
 {
     // A failure has said why in its one line already.
     std::vector<std::uint8_t> bgr;
     if (!CaptureScreen(bgr)) {
         nubilo::host::NoteMissingOutput();
-        return;
+        return {};
     }
     // The capture holds the top row first; the file's descriptor puts its first row at the
     // bottom, so the rows go in reverse.
@@ -180,7 +180,9 @@ void nubilo::diag::SaveScreenCapture(const char* path)
     if (!saved) {
         if (path != nullptr) LogMessage("Screen capture not saved to %s\n", path);
         nubilo::host::NoteMissingOutput();
-        return;
+        return {};
     }
-    LogMessage("Screen capture saved to %s\n", path != nullptr ? path : name.c_str());
+    if (path != nullptr) name = path;
+    LogMessage("Screen capture saved to %s\n", name.c_str());
+    return name;
 }

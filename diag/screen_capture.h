@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace nubilo::diag {
@@ -29,7 +30,8 @@ int WriteTga(const char* path, const void* pixels, int width, int height);
 // all has that name, not even a dangling link. Names the file written (or
 // the failure) on the debugger output; a capture not saved counts as a missing output (the
 // program's exit code says so). The rows go bottom row first, so the file shows the screen the
-// right way up. Fits nubilo::device::CaptureRequestHandler.
+// right way up. Returns the name written, empty when nothing was. Fits
+// nubilo::device::CaptureRequestHandler.
 namespace nubilo::diag {
-void SaveScreenCapture(const char* path);
+std::string SaveScreenCapture(const char* path);
 }  // namespace nubilo::diag

@@ -181,6 +181,7 @@ public:
         if (mRealClock) mDeadline.Observe(StepsEnded(), NowNanoseconds());
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) Handle(event);
+        if (mNoteEnds != 0 && SDL_GetTicks64() >= mNoteEnds) EndNote();
         // Nothing to do this pass: wait for input until the next step is due. The frame loop
         // itself never sleeps; on the virtual clock every pass has its step, so none waits.
         if (!mRealClock || !IsMessageQueueEmpty()) return;
@@ -488,8 +489,27 @@ private:
         return zoom < 1 ? 1 : zoom;
     }
 
+    // F12 says in the title bar, for a few seconds, what it saved: the window has no other
+    // place to say it that the program's own frame would not cover.
+    void ShowCaptured(const std::string& tga)
+    {
+        if (mWindow == nullptr) return;
+        if (mNoteEnds == 0) mTitleBeforeNote = SDL_GetWindowTitle(mWindow);
+        const std::string png = tga.empty() ? tga : tga.substr(0, tga.size() - 4) + ".png";
+        const std::string note = tga.empty() ? " - capture not saved" : " - saved " + tga + " and " + png;
+        SDL_SetWindowTitle(mWindow, (mTitleBeforeNote + note).c_str());
+        mNoteEnds = SDL_GetTicks64() + kNoteMilliseconds;
+    }
+
+    void EndNote()
+    {
+        if (mWindow != nullptr) SDL_SetWindowTitle(mWindow, mTitleBeforeNote.c_str());
+        mNoteEnds = 0;
+    }
+
     void CloseWindow()
     {
+        mNoteEnds = 0;
         mShowing = false;
         mPresenter.reset();
         if (mWindow != nullptr) SDL_DestroyWindow(mWindow);
@@ -668,7 +688,7 @@ private:
         // The device's own keys, never the program's: F12 saves a capture, F11 and Alt+Enter
         // switch full screen.
         if (sym == SDLK_F12) {
-            if (down && key.repeat == 0) QueueDeviceAction([] { RequestCapture(nullptr); });
+            if (down && key.repeat == 0) QueueDeviceAction([this] { ShowCaptured(CaptureWithPng()); });
             return;
         }
         const bool altEnter = (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0;
@@ -717,6 +737,9 @@ private:
     bool mReturnTaken = false;  // the Return of an Alt+Enter: its release is ours too
     bool mEscapeTaken = false;  // the Escape that left full screen: its release is ours too
     bool mToldNoDialogs = false;
+    static constexpr Uint64 kNoteMilliseconds = 3000;
+    std::string mTitleBeforeNote;
+    Uint64 mNoteEnds = 0;  // while a note is in the title bar: when it goes
 };
 
 }  // namespace

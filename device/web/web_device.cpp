@@ -7,10 +7,8 @@
 #include "platform/rgb565.h"
 #include "platform/wide_text.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -40,18 +38,6 @@ void ToRgba(const std::uint8_t* rows, int pitch, int width, int height, std::uin
             out[x] = Widen5(v >> 11) | (Widen6((v >> 5) & 0x3F) << 8) | (Widen5(v & 0x1F) << 16) | 0xFF000000u;
         }
     }
-}
-
-// The TGA captures in the current folder.
-std::set<std::string> CaptureFiles()
-{
-    std::set<std::string> names;
-    std::error_code fault;
-    for (const auto& entry : std::filesystem::directory_iterator(".", fault)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tga") == 0) names.insert(name);
-    }
-    return names;
 }
 
 class WebDevice final : public DeviceBackend {
@@ -163,15 +149,10 @@ private:
             QueueActivation(mActive);
             break;
         case PageEventKind::Capture:
-            // The capture belongs to the device, not to the program. Beside its TGA goes a PNG of
-            // the same frame under the same name, which browsers and galleries open; both become
+            // The capture belongs to the device, not to the program; it and its PNG become
             // downloads.
             QueueDeviceAction([] {
-                const std::set<std::string> before = CaptureFiles();
-                device::RequestCapture(nullptr);
-                for (const std::string& name : CaptureFiles()) {
-                    if (before.count(name) == 0) device::SaveScreenshot(name.substr(0, name.size() - 4) + ".png", "capture");
-                }
+                device::CaptureWithPng();
                 PublishOutputs(true);
             });
             break;

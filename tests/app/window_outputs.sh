@@ -3,7 +3,8 @@
 # manager), with the settings given, and ends it as MODE says:
 #   run:   as it ends by itself: the about box, when one comes up, is dismissed;
 #   f12:   once the window shows, F12 is pressed twice (two captures), then Ctrl+Q and the about
-#          box as in run;
+#          box as in run; WORK/title_before.txt, title.txt and title_after.txt are the
+#          window's title before, after the first, and once the note has gone;
 #   term:  SIGTERM once the about box is up; term2 sends a second one right after;
 #   term-running: SIGTERM while the run goes on (it ends on its own about box).
 # Writes WORK/output.txt, WORK/status.txt (the program's exit status, or "signal N") and, for
@@ -46,10 +47,14 @@ timeout 60 bash -c '
   if [ "$mode" = f12 ]; then
     win=$(find_window --pid "$pid" 20)
     sleep 1
+    # The title bar says what was saved for a few seconds, then the title is as it was.
+    title() { xdotool getwindowname "$win" 2>/dev/null || true; }
+    title >"$work/title_before.txt"
     xdotool mousemove --window "$win" 50 50 key F12
-    sleep 0.5
+    for i in $(seq 1 50); do title >"$work/title.txt"; grep -q saved "$work/title.txt" && break; sleep 0.1; done
     xdotool key F12
     sleep 0.5
+    for i in $(seq 1 100); do title >"$work/title_after.txt"; grep -q saved "$work/title_after.txt" || break; sleep 0.1; done
     close_with_ctrl_q "$win"
   fi
   if [ "$mode" = term-running ]; then

@@ -192,6 +192,27 @@ TEST(F12, CapturesTakeTheNextNameNothingHasADanglingLinkIncluded)
     EXPECT_EQ(std::filesystem::file_size(dir / "Nubilo_0001.tga"), 18u + 240u * 320u * 3u);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "Nubilo_0000.tga")) << "left as it was";
     EXPECT_FALSE(std::filesystem::exists(dir / "gone")) << "nothing written through it";
+    // Beside each TGA a PNG of the same frame under the same number.
+    for (const char* name : {"Nubilo_0001", "Nubilo_0002"}) {
+        nubilo::test::RgbImage png;
+        ASSERT_TRUE(nubilo::test::ReadPng((dir / (std::string(name) + ".png")).string(), png)) << name << "\n" << output;
+        EXPECT_EQ(png.width, 240) << name;
+        EXPECT_EQ(png.height, 320) << name;
+        const std::string tga = dir.Read(std::string(name) + ".tga");
+        ASSERT_EQ(tga.size(), 18u + 240u * 320u * 3u) << name;
+        bool same = true;  // the TGA's rows go bottom first, blue green red
+        for (int y = 0; y < 320 && same; ++y)
+            for (int x = 0; x < 240 && same; ++x)
+                for (int c = 0; c < 3; ++c)
+                    same = same && static_cast<unsigned char>(tga[18 + ((319 - y) * 240 + x) * 3 + (2 - c)]) ==
+                                       png.rgb[(static_cast<std::size_t>(y) * 240 + x) * 3 + c];
+        EXPECT_TRUE(same) << name << ": the PNG is another frame than the TGA";
+    }
+    std::string title = dir.Read("title_before.txt");
+    ASSERT_FALSE(title.empty());
+    title.pop_back();
+    EXPECT_EQ(dir.Read("title.txt"), title + " - saved Nubilo_0001.tga and Nubilo_0001.png\n");
+    EXPECT_EQ(dir.Read("title_after.txt"), title + "\n") << "the note goes after a few seconds";
 }
 
 struct SignalCase {

@@ -239,11 +239,12 @@ TEST_F(HeadlessDevice, ActivationAndKeys)
 
 std::vector<std::pair<std::string, int>> gCaptures;
 // As the program's capture does, it reads the frame buffer between GXBeginDraw and GXEndDraw.
-void RecordCapture(const char* path)
+std::string RecordCapture(const char* path)
 {
     gCaptures.emplace_back(path != nullptr ? path : "(default)", gStep);
     GXBeginDraw();
     GXEndDraw();
+    return path != nullptr ? path : "";
 }
 
 TEST_F(HeadlessDevice, CaptureLineRaisesTheRequestInItsPass)
