@@ -12,12 +12,6 @@ using platform::EqualsNoCase;
 
 namespace {
 
-struct NamedKey {
-    WORD key;
-    const char* name;
-    const char* otherName;
-};
-
 // The SDL and DOM columns are the window's and the page's; here they are dropped unread.
 #define NUBILO_SCRIPT_KEY(vk, name, otherName, sdl, otherSdl, dom, otherDom) {static_cast<WORD>(vk), name, otherName},
 constexpr NamedKey kKeys[] = {NUBILO_KEY_TABLE(NUBILO_SCRIPT_KEY)};
@@ -41,6 +35,8 @@ const char* ModifierName(BYTE flag)
 }
 
 }  // namespace
+
+std::span<const NamedKey> NamedKeys() { return kKeys; }
 
 bool KeyFromName(std::string_view name, WORD& key)
 {

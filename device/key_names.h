@@ -6,10 +6,19 @@
 
 #include "platform/win_types.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace nubilo::device {
+
+// A key of the key table (device/key_table.h) as scripts know it: its names, nullptr for none.
+struct NamedKey {
+    WORD key;
+    const char* name;       // the one written
+    const char* otherName;  // also read
+};
+std::span<const NamedKey> NamedKeys();
 
 // For the error messages: the names a script may use.
 inline constexpr const char* kKeyNameList = "a-z, 0-9, f1-f12, escape, return, space";

@@ -2,7 +2,6 @@
 // virtual key under each of its names and is written back under its first, and the list the
 // script errors give names every one of them.
 #include "device/key_names.h"
-#include "device/key_table.h"
 #include "platform/win_api.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +10,6 @@
 #include <vector>
 
 namespace {
-
-struct Row {
-    WORD key;
-    const char* name;
-    const char* otherName;
-};
-#define NUBILO_TEST_KEY(vk, name, otherName, sdl, otherSdl, dom, otherDom) {static_cast<WORD>(vk), name, otherName},
-const Row kRows[] = {NUBILO_KEY_TABLE(NUBILO_TEST_KEY)};
-#undef NUBILO_TEST_KEY
 
 // The names "a-z, 0-9, f1-f12, escape, return, space" stands for.
 std::vector<std::string> NamesInTheList()
@@ -48,7 +38,7 @@ std::vector<std::string> NamesInTheList()
 TEST(KeyTable, EveryNameParsesToItsKeyAndTheFirstIsWritten)
 {
     std::vector<std::string> named;
-    for (const Row& row : kRows) {
+    for (const nubilo::device::NamedKey& row : nubilo::device::NamedKeys()) {
         if (row.name == nullptr) {
             EXPECT_EQ(nubilo::device::KeyText(row.key, 0), "") << "a key without a name is not written";
             continue;
