@@ -9,6 +9,8 @@
 #   share/applications/nubilo.desktop, share/metainfo/ID.metainfo.xml
 #   share/icons/hicolor/{SIZExSIZE,scalable}/apps/nubilo.{png,svg}
 #   share/man/man6/nubilo.6.gz, share/doc/nubilo/{changelog.gz,copyright}
+#   libexec/xscreensaver/nubilo        a link to the program, where xscreensaver looks for hacks
+#   share/xscreensaver/config/nubilo.xml  the hack's settings, for xscreensaver-settings
 # A fuzzing build makes no package.
 if(NOT TARGET nubilo OR NUBILO_BUILD_FUZZ)
   return()
@@ -29,6 +31,11 @@ set(install_code [[
   file(REMOVE "${root}${prefix}/games/nubilo")
   file(CREATE_LINK ../lib/games/nubilo/nubilo "${root}${prefix}/games/nubilo" SYMBOLIC)
   message(STATUS "Installing: ${root}${prefix}/games/nubilo -> ../lib/games/nubilo/nubilo")
+  # The XScreenSaver hack is the same program, started with --root.
+  file(MAKE_DIRECTORY "${root}${prefix}/libexec/xscreensaver")
+  file(REMOVE "${root}${prefix}/libexec/xscreensaver/nubilo")
+  file(CREATE_LINK ../../lib/games/nubilo/nubilo "${root}${prefix}/libexec/xscreensaver/nubilo" SYMBOLIC)
+  message(STATUS "Installing: ${root}${prefix}/libexec/xscreensaver/nubilo -> ../../lib/games/nubilo/nubilo")
   # The configuration lives where Debian keeps it (GNUInstallDirs' rule for the prefix /usr).
   if(prefix STREQUAL "/usr")
     set(etc /etc)
@@ -54,6 +61,7 @@ set(install_code [[
 string(CONFIGURE "${install_code}" install_code @ONLY)
 install(CODE "${install_code}")
 install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${packaging_dir}/nubilo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 foreach(size IN LISTS NUBILO_DESKTOP_ICON_SIZES)
   install(FILES ${NUBILO_ICON_DIR}/nubilo-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME nubilo.png)

@@ -34,6 +34,11 @@ function(nubilo_windows_program target icon_dir)
   target_sources(${target} PRIVATE ${rc_dir}/nubilo.rc ${PROJECT_SOURCE_DIR}/app/windows/parent_console.cpp)
   # A window program: no console of its own; started from one, it writes to that one.
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WINDOWS_OUTPUT})
+  # The screen saver is the same program under the name Windows gives savers: started as
+  # nubilo.scr it reads the saver's arguments (/s, /p HWND, /c).
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${NUBILO_WINDOWS_OUTPUT}/nubilo.scr
+    VERBATIM)
 
   set(zip_dir ${CMAKE_CURRENT_BINARY_DIR}/zip/nubilo-${PROJECT_VERSION}-windows)
   set(zip_file ${NUBILO_WINDOWS_OUTPUT}/nubilo-${PROJECT_VERSION}-windows.zip)
@@ -42,6 +47,7 @@ function(nubilo_windows_program target icon_dir)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_CURRENT_BINARY_DIR}/zip ${zip_file}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_dir}/licences
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${zip_dir}/
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${zip_dir}/nubilo.scr
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/Nubilo_Config.txt ${zip_dir}/
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/app/windows/README.txt ${zip_dir}/
     COMMAND ${CMAKE_COMMAND} -E copy ${sources}/libsdl2/LICENSE.txt ${zip_dir}/licences/SDL2.txt

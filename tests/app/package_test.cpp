@@ -338,6 +338,12 @@ TEST(Package, InstallsAsAGameAndPurgesCleanlyInAScratchRoot)
     EXPECT_TRUE(fs::is_regular_file(usr / "lib/games/nubilo/nubilo"));
     EXPECT_EQ(fs::read_symlink(usr / "lib/games/nubilo/Nubilo_Config.txt"), fs::path("/etc/nubilo/Nubilo_Config.txt"));
     EXPECT_EQ(ReadFile(root / "etc/nubilo/Nubilo_Config.txt"), ReadFile(NUBILO_SOURCE_DIR "/Nubilo_Config.txt"));
+    // The XScreenSaver hack where Debian's xscreensaver looks, with its settings.
+    EXPECT_EQ(fs::read_symlink(usr / "libexec/xscreensaver/nubilo"), fs::path("../../lib/games/nubilo/nubilo"));
+    EXPECT_TRUE(fs::is_regular_file(usr / "libexec/xscreensaver/nubilo"));
+    const std::string hackSettings = ReadFile(usr / "share/xscreensaver/config/nubilo.xml");
+    EXPECT_NE(hackSettings.find("<screensaver name=\"nubilo\""), std::string::npos) << hackSettings;
+    EXPECT_NE(hackSettings.find("<command arg=\"--root\"/>"), std::string::npos) << hackSettings;
     EXPECT_TRUE(fs::is_regular_file(usr / "share/doc/nubilo/copyright"));
     EXPECT_TRUE(fs::is_regular_file(usr / "share/doc/nubilo/changelog.gz"));
     EXPECT_TRUE(fs::is_regular_file(usr / "share/icons/hicolor/scalable/apps/nubilo.svg"));
