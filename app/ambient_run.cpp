@@ -19,9 +19,11 @@ namespace {
 
 char** gArguments = nullptr;
 
+#ifndef _WIN32
 // The host ends a saver with SIGTERM when the user is back (xscreensaver does), and expects it
 // gone at once: nothing of the run's own end (the report, the about box) is wanted.
 void EndNow(int) { _exit(0); }
+#endif
 
 void InstallEndSignals()
 {

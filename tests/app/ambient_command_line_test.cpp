@@ -1,4 +1,5 @@
 #include "app/ambient_command_line.h"
+#include "app/ambient_run.h"
 
 #include <gtest/gtest.h>
 
@@ -89,3 +90,11 @@ TEST(ScreenSaverFile, IsKnownByItsEndingInAnyCase)
 }
 
 }  // namespace
+
+// The Windows saver's settings box says what the configuration file sets and where it is.
+TEST(ScreenSaverSettings, NameTheFileItsSettingsAndWhereItIs)
+{
+    const std::string text = nubilo::app::AmbientSettingsText("C:\\Savers\\Nubilo_Config.txt");
+    for (const char* part : {"Nubilo_Config.txt sets", "particles", "exit button", "C:\\Savers\\Nubilo_Config.txt"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}

@@ -1,0 +1,65 @@
+// A test's stand-in for the screen-saver settings dialog: makes a white 200 x 150 window, starts
+// "SAVER /p HWND" in it as Windows does, and after a few seconds reports on stdout whether the
+// saver is running and drew a child window into it; then destroys the window and reports
+// whether the saver ended with it (within 10 s). Usage: preview_host.exe SAVER
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void Pump(DWORD milliseconds)
+{
+    const DWORD end = GetTickCount() + milliseconds;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(20);
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 2) return 2;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"PreviewHost";
+    // White, so what the saver draws (mostly black) shows against it.
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClassW(&windowClass);
+    RECT frame{0, 0, 200, 150};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    const HWND preview = CreateWindowW(L"PreviewHost", L"Preview host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                       frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                       windowClass.hInstance, nullptr);
+    if (preview == nullptr) return 3;
+    std::wstring command = L"\"" + std::wstring(argv[1]) + L"\" /p " +
+                           std::to_wstring(reinterpret_cast<std::uintptr_t>(preview));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION saver{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &saver))
+        return 4;
+    Pump(5000);
+    const bool running = WaitForSingleObject(saver.hProcess, 0) == WAIT_TIMEOUT;
+    const HWND child = FindWindowExW(preview, nullptr, nullptr, nullptr);
+    RECT area{};
+    if (child != nullptr) GetClientRect(child, &area);
+    std::printf("running %s\nchild %s\nchild_size %ldx%ld\n", running ? "yes" : "no", child ? "yes" : "no",
+                area.right - area.left, area.bottom - area.top);
+    DestroyWindow(preview);
+    const bool ended = WaitForSingleObject(saver.hProcess, 10000) == WAIT_OBJECT_0;
+    DWORD code = 1;
+    GetExitCodeProcess(saver.hProcess, &code);
+    std::printf("ended %s\nexit %lu\n", ended ? "yes" : "no", ended ? code : 0ul);
+    if (!ended) TerminateProcess(saver.hProcess, 1);
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The Windows screen saver under Wine on a private virtual X server, in a Wine prefix of its own
+# that is removed afterwards: nubilo.scr /c (the settings box, answered with Return), /s (full
+# screen, ended by moving the mouse: a move of a pixel or two is not enough; and by a key) and
+# /p HWND in a
+# window made for the test (preview_host.exe). Each run is bounded; what was started is ended by
+# process id. Writes "key value" lines to WORKDIR/result.txt.
+# Usage: screensaver_wine.sh NUBILO.SCR PREVIEW_HOST.EXE WORKDIR. Exits 77 without Wine or Xvfb.
+set -euo pipefail
+scr=$1
+host=$2
+work=$3
+command -v wine >/dev/null || exit 77
+[ -f "$scr" ] || { echo "screensaver_wine: $scr is missing: run make windows" >&2; exit 1; }
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/../app/x11_helpers.sh"
+require_x_tools screensaver_wine xwd:x11-apps
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/nubilo-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export XDG_RUNTIME_DIR="$WINEPREFIX"
+unset NUBILO_DEVICE NUBILO_INPUT NUBILO_SCREEN NUBILO_CLOCK NUBILO_SCREENSHOT
+result="$work/result.txt"
+: >"$result"
+pids=()
+finish() {
+  local pid
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  timeout 20 wineserver -w 2>/dev/null || true
+  stop_x_server
+  rm -rf "$WINEPREFIX"
+}
+trap finish EXIT
+start_x_server screensaver_wine
+timeout 120 wineboot -i >/dev/null 2>&1 || true
+
+# The saver alone in a folder of its own, started from another: neither may gain a file.
+mkdir -p "$work/saver" "$work/cwd"
+cp "$scr" "$work/saver/nubilo.scr"
+saver="$work/saver/nubilo.scr"
+
+# ended_within NAME PID SECONDS: "NAME_exit STATUS" once the run ends, "NAME_exit none" (and
+# SIGKILL) when it is still running after SECONDS.
+ended_within() {
+  local name=$1 pid=$2 bound=$3 i status=0
+  for i in $(seq 1 $((bound * 10))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "${name}_exit none" >>"$result"
+    return 0
+  fi
+  wait "$pid" || status=$?
+  echo "${name}_exit $status" >>"$result"
+}
+
+cd "$work/cwd"
+# /c: the settings box.
+wine "$saver" /c >"$work/settings.txt" 2>&1 &
+pid=$!
+pids+=("$pid")
+if box=$(find_window --name "^Nubilo screen saver$" 60); then
+  echo "settings_box yes" >>"$result"
+  sleep 1
+  xdotool windowfocus "$box" key Return 2>/dev/null || true
+else
+  echo "settings_box no" >>"$result"
+fi
+ended_within settings "$pid" 20
+
+# /s: full screen until the mouse really moves; the pointer is where it starts before the saver.
+xdotool mousemove 500 400
+wine "$saver" /s >"$work/full.txt" 2>&1 &
+pid=$!
+pids+=("$pid")
+if win=$(find_window --name "^Nubilo$" 60); then
+  echo "full_size $(xwininfo -id "$win" | sed -n 's/^ *Width: //p')x$(xwininfo -id "$win" | sed -n 's/^ *Height: //p')" >>"$result"
+  sleep 2
+  xwd -root -silent -out "$work/full.xwd" || true
+  xdotool mousemove 502 401
+  sleep 2
+  echo "full_after_nudge $(kill -0 "$pid" 2>/dev/null && echo running || echo ended)" >>"$result"
+  xdotool mousemove 600 500
+  sleep 0.2
+  xdotool mousemove 700 600
+else
+  echo "full_size none" >>"$result"
+fi
+ended_within full "$pid" 20
+# ... and on a key.
+wine "$saver" /s >"$work/full-key.txt" 2>&1 &
+pid=$!
+pids+=("$pid")
+if win=$(find_window --name "^Nubilo$" 60); then
+  sleep 2
+  xdotool key space
+fi
+ended_within full_key "$pid" 20
+
+# /p HWND: the preview host reports, then closes its window. (Wine 8 does not show what a
+# process draws in a child of another process's window, so its pixels are not read here.)
+timeout 60 wine "$host" "$(winepath -w "$saver")" >"$work/preview.txt" 2>"$work/preview-err.txt" || true
+tr -d '\r' <"$work/preview.txt" | sed 's/^/preview_/' >>"$result"
+
+find "$work/cwd" "$work/saver" -mindepth 1 ! -path "$saver" >"$work/files.txt"
+echo "files $(wc -l <"$work/files.txt")" >>"$result"
