@@ -46,14 +46,17 @@ timeout 60 bash -c '
   }
   if [ "$mode" = f12 ]; then
     win=$(find_window --pid "$pid" 20)
-    sleep 1
     # The title bar says what was saved for a few seconds, then the title is as it was.
     title() { xdotool getwindowname "$win" 2>/dev/null || true; }
     title >"$work/title_before.txt"
-    xdotool mousemove --window "$win" 50 50 key F12
+    # Each key once the capture before it is written (the program says so), so the two presses
+    # are two captures, each of its own step.
+    saved() { for i in $(seq 1 100); do grep -q "Screen capture saved to Nubilo_000$1" "$work/output.txt" && break; sleep 0.1; done; }
+    press_key "$win" F12
     for i in $(seq 1 50); do title >"$work/title.txt"; grep -q saved "$work/title.txt" && break; sleep 0.1; done
-    xdotool key F12
-    sleep 0.5
+    saved 1
+    press_key "$win" F12
+    saved 2
     for i in $(seq 1 100); do title >"$work/title_after.txt"; grep -q saved "$work/title_after.txt" || break; sleep 0.1; done
     close_with_ctrl_q "$win"
   fi
@@ -62,10 +65,11 @@ timeout 60 bash -c '
     sleep 1
     kill -TERM "$pid"
   fi
-  # The program ends by itself (a refused setting), or puts up its about box.
+  # The program ends by itself (a refused setting), or puts up its about box (on the screen:
+  # mapped, not only made).
   for i in $(seq 1 200); do
     alive || break
-    [ -n "$(about_box)" ] && break
+    about_box_up && break
     sleep 0.1
   done
   if ! alive; then
@@ -75,7 +79,6 @@ timeout 60 bash -c '
   fi
   case "$mode" in
     term|term2)
-      sleep 0.5
       kill -TERM "$pid"
       # Apart, as two sent at once may arrive as one; but soon, while the first is being taken.
       [ "$mode" = term2 ] && sleep 0.05 && kill -TERM "$pid" 2>/dev/null

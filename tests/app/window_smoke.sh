@@ -26,11 +26,9 @@ timeout 60 bash -c '
   "$0" >"$1/output.txt" 2>&1 &
   pid=$!
   win=$(find_window --pid "$pid" 20)
-  sleep 1
   xdotool mousemove --window "$win" 100 200 mousedown 1
   for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove --window "$win" $((100 + i * 20)) $((200 + i * 10)); sleep 0.05; done
   xdotool mouseup 1
-  sleep 1
   close_with_ctrl_q "$win"
   dismiss_about_box window_smoke $pid "$1/output.txt"
 ' "$exe" "$work" "$helpers"
