@@ -817,6 +817,9 @@ if (group === 'configuration') {
     const url = await browser.evaluate('location.href');
     assert.ok(!url.includes('configz=') && url.length <= 8000, url.slice(0, 200));
     assert.ok((await download(await browser.evaluate("document.getElementById('config-file').href"))).equals(long));
+    // make serve answers the longest link Copy link makes.
+    const longest = await browser.evaluate(`fetch('${base}?pad=' + 'a'.repeat(8000 - '${base}?pad='.length)).then((r) => r.status)`);
+    assert.equal(longest, 200);
   });
 
   test('without one the defaults hold and the debug output says so', async (t) => {
