@@ -333,7 +333,7 @@
 
   // The settings of this run as a link: the address's own, the display's size where the page
   // chose it, and the configuration's bytes (configz=, standing for config= and the file);
-  // null for the configuration where it does not fit in a link.
+  // config: false where the configuration does not fit in a link and was left out.
   async function currentLink() {
     const next = new URLSearchParams(params);
     if (display !== null && !params.has('screen')) next.set('screen', `${display.width}x${display.height}`);
