@@ -3,7 +3,8 @@
 // tiles in a band of kBandRows rows gives one rectangle, joined with the one above when the two
 // are alike. The particles that change a frame are
 // scattered over it, so a rectangle per band would span nearly all of it. The frame before is
-// kept as a copy, made when the size is set, never per frame.
+// kept as a copy, made when the size is set, never per frame, with a mark for each of its tiles
+// that is all black: the cold parts of a frame are read once, not beside their copy.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +30,18 @@ public:
     // The most rectangles one Compare gives.
     std::size_t MaxRects() const { return mRects.size(); }
 
+    // Told of each run of changed tiles in a band as soon as that band is compared, while its
+    // rows are still in the caches: a window draws them there and then instead of reading the
+    // frame again afterwards. The runs together are exactly the rectangles Compare returns.
+    struct RunSink {
+        void (*changed)(void* context, const FrameRect& run);
+        void* context;
+    };
+
     // The rectangles of frame (rows pitch bytes apart) that differ from the frame last
     // compared, in display pixels, top to bottom and left to right within a band, none
     // overlapping; the frame is remembered for the next call.
-    std::span<const FrameRect> Compare(const std::uint16_t* frame, int pitch);
+    std::span<const FrameRect> Compare(const std::uint16_t* frame, int pitch, const RunSink* sink = nullptr);
 
 private:
     int mWidth = 0;
@@ -41,6 +50,8 @@ private:
     std::vector<std::uint16_t> mPrevious;
     int mTiles = 0;  // tiles across
     std::vector<std::uint8_t> mChanged;  // per tile of the band being compared
+    std::vector<std::uint8_t> mZero;     // per tile of the band being compared: all black so far
+    std::vector<std::uint8_t> mBlack;    // per tile of mPrevious, band after band: all black
     std::vector<FrameRect> mRects;
 };
 

@@ -18,8 +18,11 @@ namespace nubilo::effect {
 
 // At most this many threads share a step: beyond it the memory, not the cores, sets the pace.
 inline constexpr unsigned kMaxBandThreads = 8;
-// Fields of fewer cells stay on one thread: waking the others costs more than they would save.
-inline constexpr std::size_t kMinBandedCells = std::size_t{1} << 20;
+// Fields of fewer cells stay on one thread: one core steps them well within a frame, and more
+// threads would only cost more processor time (a 1080p window on eight threads took half as much
+// again as on one), since the step waits on memory either way. From here on the field no longer
+// fits the caches, and a 4K field takes a quarter of a frame on one core.
+inline constexpr std::size_t kMinBandedCells = std::size_t{1} << 22;
 
 // How many threads a field of this many cells is stepped on: 1 below kMinBandedCells or without
 // threads, else the cores this process may run on, at most kMaxBandThreads; or the forced count.

@@ -228,9 +228,6 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
     if (!SurfaceReady()) return;
     if (whole) mSendWhole = true;
     if (mSendWhole) mChanges.Forget();
-    const std::span<const FrameRect> changed =
-        frame != nullptr ? mChanges.Compare(pixels, pitch) : std::span<const FrameRect>{};
-    if (!mSendWhole && changed.empty()) return;
     if (SDL_MUSTLOCK(mSurface) && SDL_LockSurface(mSurface) != 0) return;
     mTarget.pixels = mSurface->pixels;
     if (mSendWhole) {
@@ -239,14 +236,28 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
         else
             SDL_FillRect(mSurface, nullptr, SDL_MapRGB(mSurface->format, 0, 0, 0));
     }
-    const bool blit = !mDirectDraw && frame != nullptr && SourceReady(frame, pitch);
+    // Our own scaler draws each band's changes as soon as they are found, while the band is still
+    // in the caches; SDL's blit draws the rectangles afterwards.
+    struct Drawing {
+        FrameScaler* scaler;
+        const std::uint16_t* pixels;
+        int pitch;
+        const PixelTarget* target;
+    } drawing{&mScaler, pixels, pitch, &mTarget};
+    const FrameChanges::RunSink draw{[](void* context, const FrameRect& run) {
+                                         const auto& d = *static_cast<const Drawing*>(context);
+                                         d.scaler->DrawPart(d.pixels, d.pitch, *d.target, run);
+                                     },
+                                     &drawing};
+    const std::span<const FrameRect> changed = frame != nullptr
+                                                   ? mChanges.Compare(pixels, pitch, mDirectDraw ? &draw : nullptr)
+                                                   : std::span<const FrameRect>{};
+    const bool blit = !mDirectDraw && frame != nullptr && !changed.empty() && SourceReady(frame, pitch);
     int sent = 0;
     for (const FrameRect& part : changed) {
         const FrameScaler::Rect r = mScaler.CoveredBy(part, mTarget);
         if (r.width == 0 || r.height == 0) continue;
-        if (mDirectDraw) {
-            mScaler.DrawPart(pixels, pitch, mTarget, part);
-        } else if (blit) {
+        if (blit) {
             SDL_Rect from{part.x, part.y, part.width, part.height};
             SDL_Rect to{view.x + part.x * view.zoom, view.y + part.y * view.zoom, part.width * view.zoom,
                         part.height * view.zoom};

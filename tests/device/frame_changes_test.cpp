@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,10 +17,31 @@ constexpr int kWidth = 70;  // tiles of 32, 32 and 6 columns
 constexpr int kHeight = 20;  // bands of 16 and 4 rows
 constexpr int kPitch = 80 * 2;  // rows with a gap after them, which must not count
 
+// Each pixel of the frame marked by how many of the rectangles cover it.
+std::vector<int> Coverage(const std::vector<FrameRect>& rects)
+{
+    std::vector<int> covered(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    for (const FrameRect& r : rects)
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) ++covered[static_cast<std::size_t>(y) * kWidth + x];
+    return covered;
+}
+
+// The rectangles; and the runs told to a sink on the way, which must cover them exactly, each
+// pixel once.
 std::vector<FrameRect> Changes(FrameChanges& changes, const std::vector<std::uint16_t>& frame)
 {
-    const auto rects = changes.Compare(frame.data(), kPitch);
-    return {rects.begin(), rects.end()};
+    std::vector<FrameRect> runs;
+    const FrameChanges::RunSink sink{[](void* context, const FrameRect& run) {
+                                         static_cast<std::vector<FrameRect>*>(context)->push_back(run);
+                                     },
+                                     &runs};
+    const auto rects = changes.Compare(frame.data(), kPitch, &sink);
+    const std::vector<FrameRect> result(rects.begin(), rects.end());
+    const std::vector<int> covered = Coverage(result);
+    EXPECT_EQ(Coverage(runs), covered) << "the runs are the rectangles";
+    EXPECT_TRUE(std::all_of(covered.begin(), covered.end(), [](int n) { return n <= 1; })) << "none overlap";
+    return result;
 }
 
 TEST(FrameChanges, FirstFrameIsAllOfItThenOnlyWhatChanged)
@@ -61,6 +83,10 @@ TEST(FrameChanges, ChangedPixelsGiveTheirTilesJoinedInRuns)
         EXPECT_TRUE(Changes(changes, frame).empty());
         std::fill(frame.begin(), frame.end(), 0);
         EXPECT_EQ(Changes(changes, frame), c.rects);
+        // Tiles black in both frames are known black: lit again, they are still seen, and only they.
+        EXPECT_TRUE(Changes(changes, frame).empty());
+        for (const auto& [x, y] : c.pixels) frame[static_cast<std::size_t>(y) * 80 + x] = 0x0001;
+        EXPECT_EQ(Changes(changes, frame), c.rects) << "lit again";
     }
 }
 

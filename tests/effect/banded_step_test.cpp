@@ -87,6 +87,7 @@ TEST(BandPool, EveryPartOnceAndEachWorkerOnOnePartAtATime)
 TEST_F(BandedStep, SmallFieldsStayOnOneThreadAndLargeOnesUseTheCores)
 {
     EXPECT_EQ(BandThreadsForField(242 * 322), 1u);
+    EXPECT_EQ(BandThreadsForField(1922 * 1082), 1u) << "a 1080p field too";
     EXPECT_EQ(BandThreadsForField(kMinBandedCells - 1), 1u);
     EXPECT_GE(BandThreadsForField(kMinBandedCells), 1u);
     EXPECT_LE(BandThreadsForField(kMinBandedCells), kMaxBandThreads);
