@@ -265,6 +265,7 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
         }
         if (sent < static_cast<int>(mSent.size())) mSent[static_cast<std::size_t>(sent++)] = SDL_Rect{r.x, r.y, r.width, r.height};
     }
+    if (mDirectDraw) FrameScaler::FinishDrawing();
     if (SDL_MUSTLOCK(mSurface)) SDL_UnlockSurface(mSurface);
     if (mSendWhole) {
         SDL_UpdateWindowSurface(mWindow);

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace nubilo::device {
 namespace {
 
@@ -52,7 +56,81 @@ bool RepeatWhole(const std::uint32_t* in, int count, int z, std::uint32_t* out)
     }
 }
 
+// count RGB565 pixels widened to 32 bits with the channels at the given shifts, as
+// platform::WidenRgb565 does. Where the channels sit as in XRGB8888 (nearly every X and Wayland
+// window), eight at a time in 16-bit lanes; straight to the window's pixels, the stores go past
+// the caches, since the display server, not this thread, reads them next, and a store that
+// first reads its line from memory costs twice.
+void Widen(const std::uint16_t* in, int count, std::uint32_t* out, unsigned rs, unsigned gs, unsigned bs,
+           std::uint32_t alpha, bool toWindow)
+{
+    int i = 0;
+#ifdef __SSE2__
+    if (rs == 16 && gs == 8 && bs == 0 && (alpha & 0x00FFFFFFu) == 0) {
+        const bool stream = toWindow && (reinterpret_cast<std::uintptr_t>(out) & 3) == 0;
+        if (stream)
+            for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i) {
+                const std::uint32_t p = in[i];
+                out[i] = (platform::Widen5(p >> 11) << 16) | (platform::Widen6((p >> 5) & 0x3F) << 8) |
+                         platform::Widen5(p & 0x1F) | alpha;
+            }
+        const __m128i five = _mm_set1_epi16(0x1F);
+        const __m128i six = _mm_set1_epi16(0x3F);
+        const __m128i wide5 = _mm_set1_epi16(1053);
+        const __m128i wide6 = _mm_set1_epi16(4145);
+        const __m128i top = _mm_set1_epi16(static_cast<short>(alpha >> 16));
+        for (; i + 8 <= count; i += 8) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            // Widen5 and Widen6 exactly: value x 1053 >> 7 fits 16 bits; value x 4145 >> 10 is
+            // the high half of (value << 6) x 4145.
+            const __m128i r = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(p, 11), wide5), 7);
+            const __m128i g = _mm_mulhi_epu16(_mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(p, 5), six), 6), wide6);
+            const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(p, five), wide5), 7);
+            const __m128i low = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+            const __m128i high = _mm_or_si128(r, top);
+            auto* to = reinterpret_cast<__m128i*>(out + i);
+            if (stream) {
+                _mm_stream_si128(to, _mm_unpacklo_epi16(low, high));
+                _mm_stream_si128(to + 1, _mm_unpackhi_epi16(low, high));
+            } else {
+                _mm_storeu_si128(to, _mm_unpacklo_epi16(low, high));
+                _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, high));
+            }
+        }
+    }
+#else
+    (void)toWindow;
+#endif
+    for (; i < count; ++i) {
+        const std::uint32_t p = in[i];
+        out[i] = (platform::Widen5((p >> 11) & 0x1F) << rs) | (platform::Widen6((p >> 5) & 0x3F) << gs) |
+                 (platform::Widen5(p & 0x1F) << bs) | alpha;
+    }
+}
+
+// count pixels to a window's row, past the caches where the row allows it.
+void StreamCopy(const std::uint32_t* in, int count, std::uint32_t* out)
+{
+    int i = 0;
+#ifdef __SSE2__
+    if ((reinterpret_cast<std::uintptr_t>(out) & 3) == 0) {
+        for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i) out[i] = in[i];
+        for (; i + 4 <= count; i += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    }
+#endif
+    std::memcpy(out + i, in + i, static_cast<std::size_t>(count - i) * 4);
+}
+
 }  // namespace
+
+void FrameScaler::FinishDrawing()
+{
+#ifdef __SSE2__
+    _mm_sfence();  // the streamed stores reach memory before the server is told to read it
+#endif
+}
 
 ViewLayout FitView(int displayWidth, int displayHeight, int areaWidth, int areaHeight, int maxZoom)
 {
@@ -73,6 +151,7 @@ void FrameScaler::SetLayout(const ViewLayout& view)
 {
     mView = view;
     mRow.assign(static_cast<std::size_t>(std::max(view.width, 0)), 0);
+    mZoomed.assign(static_cast<std::size_t>(std::max(view.width, 0)) * static_cast<std::size_t>(std::max(view.zoom, 1)), 0);
 }
 
 FrameScaler::Rect FrameScaler::Covered(const PixelTarget& target) const
@@ -135,8 +214,11 @@ void FrameScaler::DrawRegion(const std::uint16_t* frame, int framePitch, const P
                             static_cast<std::ptrdiff_t>(covered.x) * target.bytesPerPixel;
         const int sy = (ty - mView.y) / z;
         if (sy == previousSource) {
-            // The rows of one source row are alike: copy the first.
-            std::memcpy(out, previousRow, static_cast<std::size_t>(covered.width) * target.bytesPerPixel);
+            // The rows of one source row are alike: the zoomed row again, or a copy of the first.
+            if (target.bytesPerPixel == 4)
+                StreamCopy(mZoomed.data(), covered.width, reinterpret_cast<std::uint32_t*>(out));
+            else
+                std::memcpy(out, previousRow, static_cast<std::size_t>(covered.width) * target.bytesPerPixel);
             continue;
         }
         previousSource = sy;
@@ -165,22 +247,22 @@ void FrameScaler::DrawRegion(const std::uint16_t* frame, int framePitch, const P
         const std::uint32_t alpha = target.alphaMask;
         std::uint32_t* wide = z == 1 ? reinterpret_cast<std::uint32_t*>(out) : mRow.data();
         const int count = lastColumn - firstColumn + 1;
-        const std::uint16_t* in = src + firstColumn;
-        for (int i = 0; i < count; ++i) {
-            const std::uint32_t p = in[i];
-            wide[i] = (platform::Widen5((p >> 11) & 0x1F) << rs) | (platform::Widen6((p >> 5) & 0x3F) << gs) |
-                      (platform::Widen5(p & 0x1F) << bs) | alpha;
-        }
+        Widen(src + firstColumn, count, wide, rs, gs, bs, alpha, z == 1);
         if (z == 1) continue;
-        auto* dst = reinterpret_cast<std::uint32_t*>(out);
-        if (skip == 0 && covered.width == count * z && RepeatWhole(wide, count, z, dst)) continue;
-        int n = covered.width;
-        for (int i = 0; i < count && n > 0; ++i) {
-            const int copies = std::min(i == 0 ? z - skip : z, n);
-            std::fill_n(dst, copies, wide[i]);
-            dst += copies;
-            n -= copies;
+        // Zoomed in a row of our own, which stays in the caches, then sent on to each of the
+        // window's rows for it past the caches.
+        std::uint32_t* zoomed = mZoomed.data();
+        if (skip != 0 || covered.width != count * z || !RepeatWhole(wide, count, z, zoomed)) {
+            std::uint32_t* dst = zoomed;
+            int n = covered.width;
+            for (int i = 0; i < count && n > 0; ++i) {
+                const int copies = std::min(i == 0 ? z - skip : z, n);
+                std::fill_n(dst, copies, wide[i]);
+                dst += copies;
+                n -= copies;
+            }
         }
+        StreamCopy(zoomed, covered.width, reinterpret_cast<std::uint32_t*>(out));
     }
 }
 

@@ -36,7 +36,7 @@ struct PixelTarget {
 };
 
 // Draws RGB565 frames into a target at a layout's place and zoom, clipped to the target. The
-// one row buffer it needs is made when the layout changes, never per frame.
+// two row buffers it needs are made when the layout changes, never per frame.
 class FrameScaler {
 public:
     void SetLayout(const ViewLayout& view);
@@ -57,12 +57,15 @@ public:
     Rect CoveredBy(const FrameRect& part, const PixelTarget& target) const;
     // Draws only that part.
     void DrawPart(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const FrameRect& part);
+    // After the draws of a frame, before the target is handed on: some of them bypass the caches.
+    static void FinishDrawing();
 
 private:
     void DrawRegion(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const Rect& covered);
 
     ViewLayout mView;
     std::vector<std::uint32_t> mRow;  // one source row widened to 32 bits
+    std::vector<std::uint32_t> mZoomed;  // that row at the zoom
 };
 
 }  // namespace nubilo::device

@@ -135,4 +135,55 @@ TEST(WindowView, WideRowsAtEachZoomWholeAndInPart)
     }
 }
 
+// Every RGB565 value, widened eight at a time where the channels sit as in XRGB8888 and one at a
+// time elsewhere: a row of all of them drawn from each start column (the window's row is then at
+// each alignment), at zoom 1 and 2, with an alpha mask and in another channel order.
+TEST(WindowView, EveryColourWidenedAlikeAtEveryAlignmentAndChannelOrder)
+{
+    constexpr int kWidth = 65536 / 64 + 3;  // 64 rows hold every value; three more wrap round
+    constexpr int kHeight = 64;
+    std::vector<std::uint16_t> frame(static_cast<std::size_t>(kWidth) * kHeight);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint16_t>(i * 0x9E37u);
+    struct Order {
+        int r, g, b;
+        std::uint32_t alpha;
+    };
+    for (const Order order : {Order{16, 8, 0, 0}, Order{16, 8, 0, 0xFF000000u}, Order{0, 8, 16, 0xFF000000u}}) {
+        for (const int zoom : {1, 2}) {
+            for (int start = 0; start < 4; ++start) {
+                SCOPED_TRACE("shifts " + std::to_string(order.r) + "/" + std::to_string(order.b) + ", zoom " +
+                             std::to_string(zoom) + ", from column " + std::to_string(start));
+                FrameScaler scaler;
+                const ViewLayout view = FitView(kWidth, 1, kWidth * zoom, zoom, 16);
+                ASSERT_EQ(view.zoom, zoom);
+                scaler.SetLayout(view);
+                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth * zoom * zoom), 0);
+                PixelTarget target;
+                target.pixels = pixels.data();
+                target.pitch = kWidth * zoom * 4;
+                target.width = kWidth * zoom;
+                target.height = zoom;
+                target.redShift = order.r;
+                target.greenShift = order.g;
+                target.blueShift = order.b;
+                target.alphaMask = order.alpha;
+                for (int row = 0; row < kHeight; ++row) {
+                    const std::uint16_t* line = &frame[static_cast<std::size_t>(row) * kWidth];
+                    scaler.DrawPart(line, kWidth * 2, target, nubilo::device::FrameRect{start, 0, kWidth - start, 1});
+                    FrameScaler::FinishDrawing();
+                    for (int x = start * zoom; x < kWidth * zoom; ++x) {
+                        const std::uint16_t p = line[x / zoom];
+                        const std::uint32_t w = Widened(p);
+                        const std::uint32_t want = (((w >> 16) & 0xFF) << order.r) | (((w >> 8) & 0xFF) << order.g) |
+                                                   ((w & 0xFF) << order.b) | order.alpha;
+                        for (int y = 0; y < zoom; ++y)
+                            ASSERT_EQ(pixels[static_cast<std::size_t>(y * kWidth * zoom + x)], want)
+                                << "pixel " << p << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
