@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
 #include "app/build_settings.h"
+#include "app/device_table.h"
+#include "app/settings_help.h"
 
 #include <filesystem>
 #include <system_error>
@@ -9,8 +11,8 @@ namespace nubilo::app {
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: nubilo [--state-dir]\n"
+constexpr std::string_view kHelpHead =
+    "Usage: nubilo [--state-dir] [SETTING...]\n"
     "       nubilo --help | --version\n"
     "A heat-field toy: particles fall, heat spreads and fades; the pen (left mouse button)\n"
     "adds heat and pulls the particles. The boxed X in the top-right corner ends the run.\n"
@@ -19,23 +21,14 @@ constexpr std::string_view kHelp =
     "  -h, --help     print this text and exit\n"
     "  --version      print the version and exit\n"
     "  --state-dir    write the run's files in $XDG_STATE_HOME/nubilo (by default\n"
-    "                 ~/.local/state/nubilo), made private; the desktop menu starts nubilo so.\n"
-    "                 Without it they go to the current folder.\n"
+    "                 ~/.local/state/nubilo), made private, and open the window as the last\n"
+    "                 such run left it; the desktop menu starts nubilo so. Without it the\n"
+    "                 files go to the current folder.\n"
     "\n"
-    "Settings, from the environment (a bad value stops the start with exit status 2):\n"
-    "  NUBILO_DEVICE=headless|window   default: window where DISPLAY or WAYLAND_DISPLAY\n"
-    "                                  reaches a display server, else headless\n"
-    "  NUBILO_SCREEN=WxH|desktop|desktop/N   the display's size, default 240x320\n"
-    "  NUBILO_PIXEL_FORMAT=rgb565|rgb555|rgb888|palette8[,pitch=N][,landscape]\n"
-    "                                  only rgb565 is driven; default rgb565\n"
-    "  NUBILO_ZOOM=N                   the window's zoom, 1 to 16; default the largest\n"
-    "                                  that fits the screen's work area\n"
-    "  NUBILO_FULLSCREEN=0|1           start the window in full screen\n"
-    "  NUBILO_CLOCK=virtual|real       default virtual headless, real in a window\n"
-    "  NUBILO_INPUT=FILE               an input script; headless default: a built-in demo.\n"
-    "                                  A scripted run answers its own message boxes.\n"
-    "  NUBILO_RECORD=FILE              record the window's input as a script\n"
-    "  NUBILO_SCREENSHOT=FILE.png      write the last frame as a PNG at the end\n"
+    "Settings, each an option or an environment variable; the option wins. A bad value\n"
+    "stops the start with exit status 2.\n";
+
+constexpr std::string_view kHelpTail =
     "\n"
     "Keys, in a window:\n"
     "  left mouse button   the pen\n"
@@ -53,7 +46,11 @@ constexpr std::string_view kHelp =
 
 }  // namespace
 
-std::string_view HelpText() { return kHelp; }
+std::string_view HelpText()
+{
+    static const std::string text = std::string(kHelpHead) + SettingsHelp(DeviceKinds()) + std::string(kHelpTail);
+    return text;
+}
 
 std::string VersionText()
 {
@@ -80,6 +77,11 @@ CommandLine ReadCommandLine(int argc, const char* const* argv)
         if (argument == "--state-dir") {
             line.stateDirectory = true;
             continue;
+        }
+        switch (device::ReadSettingOption(argument, line.settings, line.error)) {
+        case device::OptionRead::Read: continue;
+        case device::OptionRead::Bad: line.action = CommandLine::Action::Bad; return line;
+        case device::OptionRead::NotASetting: break;
         }
         line.action = CommandLine::Action::Bad;
         line.error = std::string(argument.rfind('-', 0) == 0 ? "unknown option '" : "unexpected argument '") +

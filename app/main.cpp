@@ -1,5 +1,5 @@
-// The program on the desktop: its command line, device settings from the environment, then the
-// shared run.
+// The program on the desktop: its command line, device settings from the environment and the
+// command line, then the shared run.
 #include "app/ambient_run.h"
 #include "app/command_line.h"
 #include "app/device_table.h"
@@ -40,10 +40,16 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // The command line's settings over the environment's.
+    nubilo::device::SettingValues given = nubilo::device::SettingValues::FromEnvironment(environment);
+    given.Overlay(line.settings);
     nubilo::device::DeviceSettings settings;
-    if (!nubilo::device::LoadDeviceSettings(environment, nubilo::app::DeviceKinds(), settings, error)) {
+    if (!nubilo::device::LoadDeviceSettings(given, environment, nubilo::app::DeviceKinds(), settings, error)) {
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;
     }
+    // A start from the menu opens the window as the last one left it; the state folder is the
+    // current one by now.
+    if (line.stateDirectory) settings.windowStatePath = nubilo::device::kWindowMemoryName;
     return nubilo::app::RunOnDevice(settings, true, error);
 }

@@ -284,10 +284,15 @@ bool LoadDeviceSettings(const SettingValues& given, EnvLookup environment, Devic
     // A display of a desktop divided by N fills the desktop at zoom N.
     if (settings.zoom == 0 && settings.desktopDivisor > 0) settings.zoom = settings.desktopDivisor;
 
-    if (const auto full = get(Setting::FullScreen); !full.empty()) {
-        if (full != kSwitchOn && full != kSwitchOff) return fail(Setting::FullScreen, full, "must be 0 or 1");
-        settings.fullScreen = full == kSwitchOn;
-    }
+    const auto parseSwitch = [&](Setting setting, bool& on) {
+        const std::string_view value = get(setting);
+        if (value.empty()) return true;
+        if (value != kSwitchOn && value != kSwitchOff) return fail(setting, value, "must be 0 or 1");
+        on = value == kSwitchOn;
+        return true;
+    };
+    if (!parseSwitch(Setting::FullScreen, settings.fullScreen) || !parseSwitch(Setting::Verbose, settings.verbose))
+        return false;
     settings.recordPath = std::string(get(Setting::Record));
 
     const std::string_view clock = get(Setting::Clock);

@@ -45,12 +45,16 @@ struct DeviceSettings {
     int desktopDivisor = 0;                       // NUBILO_SCREEN=desktop/N: N; 0 = a size in pixels
     bool fullScreen = false;                      // NUBILO_FULLSCREEN=1
     std::string recordPath;                       // NUBILO_RECORD; empty = none
+    bool verbose = false;                         // NUBILO_VERBOSE=1: also what is no news
     SettingValues given;                          // as given, and the names messages call them by
     // Where the window's last size, place and full-screen state are kept from run to run (a
     // start with --state-dir); empty = not kept.
     std::string windowStatePath;
     AmbientPlace ambient;                         // the ambient device's alone
 };
+
+// windowStatePath's file in the state folder.
+inline constexpr const char* kWindowMemoryName = "window.txt";
 
 // The display becomes width x height pixels, the format's pitches following the new size
 // (pitch=N, landscape stay as given); false with a one-line reason when NUBILO_SCREEN could not

@@ -18,9 +18,9 @@ constexpr SettingRow kRows[] = {
      "size divided by N (1 to 16), which fills the monitor at zoom N",
      false},
     {Setting::PixelFormat, "NUBILO_PIXEL_FORMAT", "--pixel-format", nullptr,
-     "rgb565|rgb555|rgb888|palette8[,pitch=N][,landscape]", "rgb565", "rgb565", kOnEvery,
-     "the display's pixels and row pitch in bytes; only packed rgb565 is driven, the others show the "
-     "unsupported-display message",
+     "FORMAT[,pitch=N][,landscape]", "rgb565", "rgb565", kOnEvery,
+     "the display's pixels, FORMAT rgb565, rgb555, rgb888 or palette8, and its row pitch in bytes; only packed "
+     "rgb565 is driven, the others show the unsupported-display message",
      false},
     {Setting::Zoom, "NUBILO_ZOOM", "--zoom", nullptr, "N", nullptr,
      "N of desktop/N, else the largest that fits the screen's work area", kOnWindow | kOnPage,
@@ -40,6 +40,8 @@ constexpr SettingRow kRows[] = {
      true},
     {Setting::Screenshot, "NUBILO_SCREENSHOT", "--screenshot", nullptr, "FILE.png", nullptr, "none", kOnEvery,
      "writes the last frame as a PNG when the program ends", true},
+    {Setting::Verbose, "NUBILO_VERBOSE", "--verbose", nullptr, "0|1", "0", "0", kOnWindow,
+     "1 (--verbose) also tells what is no news, such as the way the window presents its frames", false},
 };
 static_assert(std::size(kRows) == kSettingCount);
 
@@ -56,6 +58,8 @@ static_assert(InSettingOrder(), "RowOf indexes the rows by Setting");
 std::span<const SettingRow> SettingRows() { return kRows; }
 
 const SettingRow& RowOf(Setting setting) { return kRows[static_cast<std::size_t>(setting)]; }
+
+bool IsSwitch(const SettingRow& row) { return row.values != nullptr && row.values == kSwitchValues; }
 
 std::string PageName(const SettingRow& row)
 {

@@ -13,8 +13,21 @@
 
 namespace nubilo::device {
 
-enum class Setting : std::uint8_t { Device, Screen, PixelFormat, Zoom, FullScreen, Record, Clock, Input, Screenshot };
-inline constexpr std::size_t kSettingCount = 9;
+// A new setting is a name here and a row in setting_table.cpp; --help, the command line, the
+// page and the documentation checks follow from the row.
+enum class Setting : std::uint8_t {
+    Device,
+    Screen,
+    PixelFormat,
+    Zoom,
+    FullScreen,
+    Record,
+    Clock,
+    Input,
+    Screenshot,
+    Verbose,
+};
+inline constexpr std::size_t kSettingCount = 10;
 
 // The devices a setting means something on.
 enum SettingScope : unsigned {
@@ -27,8 +40,8 @@ enum SettingScope : unsigned {
 struct SettingRow {
     Setting setting;
     const char* variable;   // NUBILO_SCREEN
-    const char* option;     // --screen, which takes =VALUE; a switch's option sets switchOn
-    const char* offOption;  // a switch's second option, which sets switchOff; nullptr: takes a value
+    const char* option;     // --screen, which takes =VALUE; a switch's option takes none and sets it on
+    const char* offOption;  // a switch's option that sets it off, or nullptr
     // The values as --help shows them; nullptr for NUBILO_DEVICE, whose values are the build's
     // device kinds.
     const char* values;
@@ -39,9 +52,11 @@ struct SettingRow {
     bool namesFile;         // the value is a file name: messages show it whole
 };
 
-// A switch's values for its two options: NUBILO_FULLSCREEN=1 is --fullscreen.
+// A switch is a setting of these values: NUBILO_FULLSCREEN=1 is --fullscreen, =0 --window.
+inline constexpr std::string_view kSwitchValues = "0|1";
 inline constexpr std::string_view kSwitchOn = "1";
 inline constexpr std::string_view kSwitchOff = "0";
+bool IsSwitch(const SettingRow& row);
 
 // Every row, in the order of Setting and of --help.
 std::span<const SettingRow> SettingRows();

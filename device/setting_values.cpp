@@ -32,6 +32,34 @@ void SettingValues::Overlay(const SettingValues& over)
         if (over.mValues[i].given) mValues[i] = over.mValues[i];
 }
 
+OptionRead ReadSettingOption(std::string_view argument, SettingValues& values, std::string& error)
+{
+    const std::size_t equals = argument.find('=');
+    const std::string_view option = argument.substr(0, equals);
+    const bool hasValue = equals != std::string_view::npos;
+    for (const SettingRow& row : SettingRows()) {
+        const bool on = option == row.option;
+        const bool off = row.offOption != nullptr && option == row.offOption;
+        if (!on && !off) continue;
+        if (IsSwitch(row)) {
+            if (hasValue) {
+                error = std::string(option) + " takes no value (" + row.variable + "=0|1 does)";
+                return OptionRead::Bad;
+            }
+            values.Set(row.setting, on ? kSwitchOn : kSwitchOff, option);
+            return OptionRead::Read;
+        }
+        if (!hasValue) {
+            const std::string name(option);
+            error = name + " needs a value: " + name + "=" + (row.values != nullptr ? row.values : "NAME");
+            return OptionRead::Bad;
+        }
+        values.Set(row.setting, argument.substr(equals + 1), option);
+        return OptionRead::Read;
+    }
+    return OptionRead::NotASetting;
+}
+
 bool NamesASetting(const SettingValues& values, std::string_view message)
 {
     for (const SettingRow& row : SettingRows()) {

@@ -44,6 +44,11 @@ private:
     std::array<Entry, kSettingCount> mValues;
 };
 
+// One command-line argument: --screen=VALUE for a setting that takes a value, --fullscreen or
+// --window for a switch. Given so, the setting is named by its option in messages.
+enum class OptionRead { NotASetting, Read, Bad };
+OptionRead ReadSettingOption(std::string_view argument, SettingValues& values, std::string& error);
+
 // True when message starts with the name one of these settings is given under, followed by
 // '=' or ':' (NUBILO_RECORD=x: ...): it speaks of that setting already.
 bool NamesASetting(const SettingValues& values, std::string_view message);

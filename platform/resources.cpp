@@ -110,6 +110,16 @@ bool IsRegisteredAcceleratorTable(const AcceleratorTableResource* table)
     return false;
 }
 
+std::u16string_view RegisteredProductName()
+{
+    if (gTable == nullptr) return {};
+    for (std::size_t i = 0; i < gTable->versionStringCount; ++i) {
+        const VersionStringResource& r = gTable->versionStrings[i];
+        if (r.key != nullptr && r.value != nullptr && std::u16string_view(r.key) == u"ProductName") return r.value;
+    }
+    return {};
+}
+
 const IconResource* RegisteredIcon(HICON icon)
 {
     if (gTable == nullptr || icon == nullptr) return nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace nubilo::platform {
@@ -65,6 +66,10 @@ void RegisterResources(const ResourceTable* table);
 // True when table is one of the registered table's accelerator tables (LoadAcceleratorsW's
 // handles point at them).
 bool IsRegisteredAcceleratorTable(const AcceleratorTableResource* table);
+
+// The version record's "ProductName" (the first table that has one), or empty: the name a
+// desktop shows for the program's window.
+std::u16string_view RegisteredProductName();
 
 // The icon behind a LoadIconW handle of the registered table, or nullptr.
 const IconResource* RegisteredIcon(HICON icon);

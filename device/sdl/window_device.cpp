@@ -12,6 +12,7 @@
 #include "device/sdl/window_manager.h"
 #include "device/sdl/window_presenter.h"
 #include "host/close_signals.h"
+#include "platform/resources.h"
 #include "platform/wide_text.h"
 
 #include <SDL.h>
@@ -105,6 +106,11 @@ bool OpenVideo(std::string& error)
 // so it may be tried again.
 bool gVideoStarted = false;
 
+// The desktop entry's name (app/desktop/nubilo.desktop, its StartupWMClass): as the window's
+// X11 class and Wayland app id it lets the taskbar and Alt-Tab join the window to the entry and
+// show its name and icon.
+constexpr const char* kDesktopEntryId = "nubilo";
+
 bool StartVideo(std::string& error)
 {
     if (gVideoStarted) return true;
@@ -115,6 +121,12 @@ bool StartVideo(std::string& error)
     // touch screen every tap is such a click; each one is the pen's.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     AllowScreenSaverFromTheStart();
+#ifndef _WIN32
+    // SDL 2 reads these from the environment itself (Wayland as its video starts, X11 as each
+    // window is made); one the user set stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", kDesktopEntryId, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopEntryId, 0);
+#endif
     gVideoStarted = OpenVideo(error);
     return gVideoStarted;
 }
@@ -166,7 +178,8 @@ public:
         RecallWindow();
         std::string description;
         mPath = ChoosePresentPath(description);
-        std::fprintf(stderr, "nubilo: window: %s\n", description.c_str());
+        // Which way it presents is no news to a user, only to whoever measures it.
+        if (mSettings.verbose) std::fprintf(stderr, "nubilo: window: %s\n", description.c_str());
         if (!mSettings.recordPath.empty()) {
             const GXDisplayProperties& props = DisplayProperties();
             if (!mRecorder.Open(mSettings.recordPath, props.cxWidth, props.cyHeight, error)) return false;
@@ -200,7 +213,10 @@ public:
         const GXDisplayProperties& props = DisplayProperties();
         const int width = static_cast<int>(props.cxWidth);
         const int height = static_cast<int>(props.cyHeight);
-        const std::string name = Utf16ToUtf8(title);
+        // The title bar shows the product's name, as the menu entry, the about box and --version
+        // do; the program's own title stays what the program gave (GetWindowTextW still reads it).
+        const std::u16string_view product = platform::RegisteredProductName();
+        const std::string name = Utf16ToUtf8(product.empty() ? title : product);
         const Uint32 flags = (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | SDL_WINDOW_RESIZABLE;
         // Never larger than the work area, whatever the zoom: a window's edges are where its
         // user reaches them.
@@ -215,7 +231,7 @@ public:
         // top-right corner goes first. A display larger than the screen has no such size.
         if (width <= area.w && height <= area.h) SDL_SetWindowMinimumSize(mWindow, width, height);
         mActive = visible;
-        mPresenter = std::make_unique<WindowPresenter>(mPath, kMaxZoom);
+        mPresenter = std::make_unique<WindowPresenter>(mPath, kMaxZoom, mSettings.verbose);
         std::string error;
         if (!mPresenter->Attach(mWindow, error)) {
             std::fprintf(stderr, "nubilo: cannot draw in the window: %s\n", error.c_str());
@@ -382,7 +398,10 @@ private:
                              PrintablePath(path).c_str(), reason.c_str());
             return;
         }
-        if (mSettings.given.Value(Setting::FullScreen).empty()) mFullScreen = mMemory.fullScreen;
+        // Full screen as it was, for the same display and unless the settings say which.
+        const GXDisplayProperties& props = DisplayProperties();
+        const bool sameDisplay = mMemory.displayWidth == props.cxWidth && mMemory.displayHeight == props.cyHeight;
+        if (sameDisplay && mSettings.given.Value(Setting::FullScreen).empty()) mFullScreen = mMemory.fullScreen;
     }
 
     // Centred at its zoom; or, after a run from the menu, where that run left it, and as large

@@ -26,9 +26,6 @@ struct WindowMemory {
     bool fullScreen = false;
 };
 
-// The file's name in the state folder.
-inline constexpr const char* kWindowMemoryName = "window.txt";
-
 // False with a one-line reason when text is not such a file.
 bool ParseWindowMemory(std::string_view text, WindowMemory& memory, std::string& reason);
 std::string FormatWindowMemory(const WindowMemory& memory);

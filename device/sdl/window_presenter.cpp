@@ -101,7 +101,7 @@ bool WindowPresenter::Attach(SDL_Window* window, std::string& error)
             if (!fallback.empty()) error = "no window surface (" + fallback + ") and no renderer (" + error + ")";
             return false;
         }
-        if (!fallback.empty()) {
+        if (!fallback.empty() && mVerbose) {
             SDL_RendererInfo info{};
             SDL_GetRendererInfo(mRenderer, &info);
             std::fprintf(stderr, "nubilo: window: no window surface here (%s); presenting through SDL's %s renderer\n",

@@ -24,7 +24,8 @@ PresentPath ChoosePresentPath(std::string& description);
 
 class WindowPresenter {
 public:
-    explicit WindowPresenter(PresentPath path, int maxZoom) : mPath(path), mMaxZoom(maxZoom) {}
+    // verbose: a fallback to the renderer is told on stderr (NUBILO_VERBOSE).
+    WindowPresenter(PresentPath path, int maxZoom, bool verbose) : mPath(path), mMaxZoom(maxZoom), mVerbose(verbose) {}
     ~WindowPresenter() { Detach(); }
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
@@ -48,6 +49,7 @@ private:
 
     PresentPath mPath;
     int mMaxZoom;
+    bool mVerbose;
     SDL_Window* mWindow = nullptr;
     SDL_Renderer* mRenderer = nullptr;
     SDL_Texture* mTexture = nullptr;

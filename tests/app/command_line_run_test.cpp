@@ -1,6 +1,7 @@
-// The command line: --help and --version print and end, a wrong argument is one line naming it
-// and exit status 2; none of them opens a device or writes a file. --state-dir moves the run's
-// files into a private state folder.
+// The command line: --help and --version print and end, a wrong argument or setting is one line
+// naming it and exit status 2; none of them opens a device or writes a file. --state-dir moves
+// the run's files into a private state folder. The device settings' options win over the
+// environment.
 #include "program_run.h"
 #include "tests/support/scratch_dir.h"
 
@@ -57,7 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"version", {"--version"}, 0, {"nubilo 1.0.0.2"}, 1},
                       ArgumentCase{"unknown_option", {"--frobnicate"}, 2, {"unknown option '--frobnicate'"}, 1},
                       ArgumentCase{"unknown_after_help", {"-x", "--help"}, 2, {"unknown option '-x'"}, 1},
-                      ArgumentCase{"argument", {"file.txt"}, 2, {"unexpected argument 'file.txt'"}, 1}),
+                      ArgumentCase{"argument", {"file.txt"}, 2, {"unexpected argument 'file.txt'"}, 1},
+                      // A setting given as an option is named as it was given, as a variable is.
+                      ArgumentCase{"bad_setting", {"--zoom=0"}, 2, {"nubilo: --zoom=0: must be a whole number from 1 to 16"}, 1},
+                      ArgumentCase{"setting_without_value", {"--screen"}, 2, {"nubilo: --screen needs a value: --screen="}, 1},
+                      ArgumentCase{"switch_with_value", {"--fullscreen=1"}, 2, {"nubilo: --fullscreen takes no value"}, 1},
+                      ArgumentCase{"bad_after_good", {"--clock=real", "--screenshot=end.tga"}, 2,
+                                   {"nubilo: --screenshot=end.tga: the file name must end in .png"}, 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A menu start: the files go to $XDG_STATE_HOME/nubilo, made private; the current folder gets none.
@@ -83,6 +90,23 @@ TEST(CommandLine, StateDirHoldsTheRunsFiles)
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_TRUE(std::filesystem::exists(dir / "home/.local/state/nubilo/RunInfo.txt")) << again.output;
     EXPECT_TRUE(std::filesystem::is_empty(dir / "cwd"));
+}
+
+// Each setting's option is its variable, and the option wins: the environment's bad screen and
+// window device are never looked at.
+TEST(CommandLine, SettingOptionsWinOverTheEnvironment)
+{
+    ScratchDir dir;
+    nubilo::test::ProgramOptions options{
+        dir.Path(), {}, {{"NUBILO_SCREEN", "0x0"}, {"NUBILO_DEVICE", "window"}, {"NUBILO_SCREENSHOT", "env.png"}}};
+    options.arguments = {"--device=headless", "--screen=64x48", "--screenshot=end.png"};
+    const auto result = RunProgram(options);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_FALSE(dir.Exists("env.png"));
+    const std::string report = dir.Read("RunInfo.txt");
+    EXPECT_NE(report.find("Width      : 64\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Height     : 48\r\n"), std::string::npos) << report;
+    EXPECT_TRUE(dir.Exists("end.png"));
 }
 
 TEST(CommandLine, StateDirThatCannotBeMadeIsOneLine)

@@ -79,7 +79,7 @@ unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_ZOOM NU
 start() {
   (
     cd "$work/run"
-    export NUBILO_DEVICE=window "$@"
+    export NUBILO_DEVICE=window NUBILO_VERBOSE=1 "$@"  # verbose: the tests read the way it presents
     if [ "$server" = weston ]; then
       exec env -u DISPLAY WAYLAND_DISPLAY=wl-nubilo "$exe"
     fi

@@ -355,7 +355,11 @@ TEST(Package, InstallsAsAGameAndPurgesCleanlyInAScratchRoot)
         EXPECT_EQ(icon.width, size);
         EXPECT_EQ(icon.height, size);
     }
-    EXPECT_NE(ReadFile(usr / "share/applications/nubilo.desktop").find("\nExec=/usr/games/nubilo --state-dir\n"), std::string::npos);
+    const std::string entry = ReadFile(usr / "share/applications/nubilo.desktop");
+    EXPECT_NE(entry.find("\nExec=/usr/games/nubilo --state-dir\n"), std::string::npos) << entry;
+    // Its full-screen action, at the desktop's size.
+    EXPECT_NE(entry.find("\nExec=/usr/games/nubilo --state-dir --fullscreen --screen=desktop/3\n"), std::string::npos)
+        << entry;
     ASSERT_EQ(Shell("dpkg-query --admindir=" + Quote(root / "var/lib/dpkg") + " -W -f='${Conffiles}' nubilo >" +
                     Quote(dir / "conffiles.txt")),
               0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -156,6 +157,9 @@ TEST(SingleInstance, SecondStartReturnsAtOnceWithoutReport)
     ScratchDir second;
     first.Write("input.txt", "wait 100000000\n");
     ProgramOptions running{first.Path(), first.Path(), {{"NUBILO_INPUT", (first / "input.txt").string()}}};
+    // A copy with no configuration beside it, whose missing file is the sign it has started.
+    std::filesystem::copy_file(NUBILO_EXECUTABLE, first / "nubilo");
+    running.executable = first / "nubilo";
     const pid_t pid = nubilo::test::StartProgram(running, first / "output.txt");
     ASSERT_GT(pid, 0);
     // The first instance holds the lock once its window exists.

@@ -18,7 +18,8 @@ helpers="$(cd "$(dirname "$0")" && pwd)/x11_helpers.sh"
 require_x_tools window_session xprop:x11-utils
 
 cd "$work"
-export NUBILO_DEVICE=window NUBILO_SCREENSHOT="$work/window.png" NUBILO_RECORD="$work/session.txt" XDG_RUNTIME_DIR="$work"
+# NUBILO_VERBOSE: the way it presents is named on stderr, for the tests to check.
+export NUBILO_DEVICE=window NUBILO_VERBOSE=1 NUBILO_SCREENSHOT="$work/window.png" NUBILO_RECORD="$work/session.txt" XDG_RUNTIME_DIR="$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_ZOOM NUBILO_FULLSCREEN
 case "$mode" in

@@ -1,5 +1,6 @@
 // The program in a real window on a virtual X server, driven by mouse and keys.
 #include "program_run.h"
+#include "tests/support/file_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/scratch_dir.h"
 
@@ -19,6 +20,25 @@ TEST(WindowDevice, RunsDrawsAndQuitsUnderAVirtualDisplay)
     const int status = std::system(command.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.Read("output.txt");
+
+    // The desktop sees the product's name and the desktop entry's class, whatever title the
+    // program gave its window.
+    const std::string names = dir.Read("names.txt");
+    EXPECT_NE(names.find("WM_NAME(UTF8_STRING) = \"Nubilo\"\n"), std::string::npos) << names;
+    EXPECT_NE(names.find("_NET_WM_NAME(UTF8_STRING) = \"Nubilo\"\n"), std::string::npos) << names;
+    const std::string entry = nubilo::test::ReadFile(NUBILO_SOURCE_DIR "/app/desktop/nubilo.desktop");
+    const std::size_t at = entry.find("\nStartupWMClass=");
+    ASSERT_NE(at, std::string::npos) << entry;
+    const std::size_t from = at + std::string("\nStartupWMClass=").size();
+    const std::string wmClass = entry.substr(from, entry.find('\n', from) - from);
+    EXPECT_NE(names.find("WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n"), std::string::npos)
+        << names;
+
+    // A plain start says nothing that is no news: the configuration is found beside the built
+    // program, and the way it presents is told only when asked for (NUBILO_VERBOSE).
+    const std::string output = dir.Read("output.txt");
+    EXPECT_EQ(output.find("File not found"), std::string::npos) << output;
+    EXPECT_EQ(output.find("nubilo: window:"), std::string::npos) << output;
 
     const std::string report = dir.Read("RunInfo.txt");
     EXPECT_NE(report.find("Width      : 240\r\n"), std::string::npos) << report;

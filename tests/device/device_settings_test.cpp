@@ -335,4 +335,72 @@ TEST(DeviceSettings, InputScriptIsReadAndParsedBeforeTheRun)
     EXPECT_EQ(error, "NUBILO_INPUT=" + dir.Path().string() + ": cannot read the file: Is a directory");
 }
 
+// Every setting's option is its variable: the same value parses to the same settings, and a
+// message names the setting as it was given.
+TEST(DeviceSettings, EachOptionIsItsVariableAndWinsOverIt)
+{
+    using nubilo::device::OptionRead;
+    using nubilo::device::ReadSettingOption;
+    using nubilo::device::Setting;
+    using nubilo::device::SettingValues;
+    struct OptionCase {
+        const char* argument;
+        const char* variable;
+        const char* value;
+    };
+    const OptionCase cases[] = {
+        {"--device=window", "NUBILO_DEVICE", "window"},       {"--screen=320x200", "NUBILO_SCREEN", "320x200"},
+        {"--pixel-format=rgb555,landscape", "NUBILO_PIXEL_FORMAT", "rgb555,landscape"},
+        {"--zoom=3", "NUBILO_ZOOM", "3"},                     {"--fullscreen", "NUBILO_FULLSCREEN", "1"},
+        {"--window", "NUBILO_FULLSCREEN", "0"},               {"--clock=real", "NUBILO_CLOCK", "real"},
+        {"--screenshot=end.png", "NUBILO_SCREENSHOT", "end.png"}, {"--verbose", "NUBILO_VERBOSE", "1"},
+    };
+    for (const OptionCase& c : cases) {
+        DeviceSettings byVariable;
+        std::string error;
+        ASSERT_TRUE(Load({{c.variable, c.value}}, byVariable, error)) << error;
+
+        // The environment says otherwise; the option wins.
+        gEnvironment = {{c.variable, "0x0"}};
+        SettingValues given = SettingValues::FromEnvironment(Lookup);
+        SettingValues options;
+        ASSERT_EQ(ReadSettingOption(c.argument, options, error), OptionRead::Read) << c.argument;
+        given.Overlay(options);
+        DeviceSettings byOption;
+        ASSERT_TRUE(LoadDeviceSettings(given, Lookup, kDevices, byOption, error)) << c.argument << ": " << error;
+        EXPECT_EQ(byOption.device, byVariable.device) << c.argument;
+        EXPECT_EQ(byOption.display.cxWidth, byVariable.display.cxWidth) << c.argument;
+        EXPECT_EQ(byOption.display.cbxPitch, byVariable.display.cbxPitch) << c.argument;
+        EXPECT_EQ(byOption.display.ffFormat, byVariable.display.ffFormat) << c.argument;
+        EXPECT_EQ(byOption.zoom, byVariable.zoom) << c.argument;
+        EXPECT_EQ(byOption.fullScreen, byVariable.fullScreen) << c.argument;
+        EXPECT_EQ(byOption.clock, byVariable.clock) << c.argument;
+        EXPECT_EQ(byOption.screenshotPath, byVariable.screenshotPath) << c.argument;
+        EXPECT_EQ(byOption.verbose, byVariable.verbose) << c.argument;
+    }
+
+    // A bad value is named by its option; an empty one is the default and still wins.
+    SettingValues options;
+    std::string error;
+    ASSERT_EQ(ReadSettingOption("--zoom=17", options, error), OptionRead::Read);
+    DeviceSettings s;
+    EXPECT_FALSE(LoadDeviceSettings(options, Lookup, kDevices, s, error));
+    EXPECT_EQ(error, "--zoom=17: must be a whole number from 1 to 16");
+    gEnvironment = {{"NUBILO_SCREEN", "0x0"}};
+    SettingValues given = SettingValues::FromEnvironment(Lookup);
+    SettingValues empty;
+    ASSERT_EQ(ReadSettingOption("--screen=", empty, error), OptionRead::Read);
+    given.Overlay(empty);
+    ASSERT_TRUE(LoadDeviceSettings(given, Lookup, kDevices, s, error)) << error;
+    EXPECT_EQ(s.display.cxWidth, 240u);
+
+    // Not a setting, or one given wrongly.
+    EXPECT_EQ(ReadSettingOption("--state-dir", options, error), OptionRead::NotASetting);
+    EXPECT_EQ(ReadSettingOption("--zoomy=2", options, error), OptionRead::NotASetting);
+    EXPECT_EQ(ReadSettingOption("--zoom", options, error), OptionRead::Bad);
+    EXPECT_EQ(error, "--zoom needs a value: --zoom=N");
+    EXPECT_EQ(ReadSettingOption("--window=0", options, error), OptionRead::Bad);
+    EXPECT_EQ(error, "--window takes no value (NUBILO_FULLSCREEN=0|1 does)");
+}
+
 }  // namespace
