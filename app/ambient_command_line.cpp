@@ -58,9 +58,11 @@ bool TakeOption(std::string_view name, int argc, const char* const* argv, int& i
     return true;
 }
 
+// Where to draw makes a command line the host's: --zoom alone is the window's zoom, a setting
+// of the program's own command line.
 bool IsHackOption(std::string_view argument)
 {
-    for (const std::string_view name : {"root", "window-id", "zoom"})
+    for (const std::string_view name : {"root", "window-id"})
         for (const std::string_view dashes : {"-", "--"}) {
             const std::string full = std::string(dashes) + std::string(name);
             if (argument == full || argument.rfind(full + "=", 0) == 0) return true;

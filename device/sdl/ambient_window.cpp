@@ -121,7 +121,7 @@ public:
             return false;
         }
         if (!mPlace.fullScreen) WatchHostWindow(mWindow, &HostWindowGone);
-        mPresenter = std::make_unique<WindowPresenter>(path, mZoom);
+        mPresenter = std::make_unique<WindowPresenter>(path, mZoom, false);  // a saver tells nothing
         if (!mPresenter->Attach(mWindow, error)) return false;
         SDL_GetWindowSize(mWindow, &mWidth, &mHeight);
         mPresenter->Present(nullptr, 0, true);

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--root"}, false, "window", Kind::Bad, 0, false, 1, "XSCREENSAVER_WINDOW=window"},
         Case{{"--root", "--zoom", "17"}, false, nullptr, Kind::Bad, 0, false, 1, "1 to 16"},
         Case{{"--root", "--fullscreen"}, false, nullptr, Kind::Bad, 0, false, 1, "'--fullscreen'"},
-        Case{{"--zoom", "2"}, false, nullptr, Kind::Bad, 0, false, 1, "where to draw"},
+        // Without where to draw, --zoom is the window's, on the program's own command line.
+        Case{{"--zoom=2"}, false, nullptr, Kind::None},
         // Windows: /s, /p HWND in its spellings, /c or nothing for the settings box.
         Case{{"/s"}, true, nullptr, Kind::Run, 0, true}, Case{{"/S"}, true, nullptr, Kind::Run, 0, true},
         Case{{"-s"}, true, nullptr, Kind::Run, 0, true},
