@@ -123,10 +123,10 @@ ends() {
   grep -q "Nubilo ver" "$work/output.txt" && say "about_text yes" || say "about_text no"
 }
 
-about_box() {  # the about box's window id, waiting up to 10 s; empty when none came
+about_box() {  # the about box's window id once it is on the screen, waiting up to 10 s; empty when none came
   local i id=""
   for i in $(seq 1 100); do
-    id=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Nubilo ver .*/\1/p' | head -n 1)
+    id=$(about_box_id)
     [ -n "$id" ] && break
     sleep 0.1
   done
@@ -162,11 +162,11 @@ case "$case_name" in
   signal-dialog)
     start
     win=$(window)
-    sleep 0.5
-    if [ "$server" = openbox ]; then xdotool windowactivate --sync "$win" key ctrl+q; else xdotool mousemove --window "$win" 20 20 key ctrl+q; fi
+    if [ "$server" = openbox ]; then xdotool windowactivate --sync "$win" key ctrl+q; else press_key "$win" ctrl+q; fi
     box=$(about_box)
     [ -n "$box" ] && say "about_box_up yes" || say "about_box_up no"
-    sleep 0.3
+    # The box's helper is noted now, as the signal may end it before the watch comes round.
+    ps -o pid= --ppid "$prog" 2>/dev/null | tr -d ' ' >>"$work/helpers.txt" || true
     kill -TERM "$prog"
     ends 10
     sleep 0.3
@@ -228,7 +228,7 @@ case "$case_name" in
     ;;
   signal-running)
     start
-    if [ "$server" = weston ]; then sleep 3; else window >/dev/null; sleep 1; fi
+    if [ "$server" = weston ]; then sleep 3; else window >/dev/null; fi
     kill -TERM "$prog"
     ends 10
     ;;
@@ -244,14 +244,22 @@ case "$case_name" in
     other=$!
     pids+=($other)
     otherwin=$(find_window --classname "^other$" 20)
-    sleep 0.5
     xdotool windowactivate --sync "$otherwin"
+    # Time for a wrong deactivation on the lost focus to show in the recording.
     sleep 1
     say "focus_elsewhere $([ "$(xdotool getwindowfocus)" != "$win" ] && echo yes || echo no)"
+    # recorded N LINE: waits up to 10 s for the recording's Nth line starting with activate to be LINE.
+    recorded() {
+      local i
+      for i in $(seq 1 100); do
+        [ "$(grep "^activate" "$work/session.txt" 2>/dev/null | sed -n "$1p")" = "$2" ] && return 0
+        sleep 0.1
+      done
+    }
     xdotool windowminimize --sync "$win"
-    sleep 1
+    recorded 1 "activate 0"
     xdotool windowactivate --sync "$win"
-    sleep 1
+    recorded 2 "activate 1"
     kill "$other" 2>/dev/null || true
     kill -TERM "$prog"
     ends 10

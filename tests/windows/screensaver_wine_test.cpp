@@ -3,6 +3,7 @@
 // the test and ends with it; none of them writes a file (screensaver_wine.sh).
 #include "tests/support/scratch_dir.h"
 #include "tests/support/xwd_reader.h"
+#include "tests/windows/windows_program.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@
 
 namespace {
 
-TEST(WineScreenSaver, SettingsFullScreenAndPreviewAsWindowsStartsThem)
+using WineScreenSaver = nubilo::test::WindowsProgramTest;
+
+TEST_F(WineScreenSaver, SettingsFullScreenAndPreviewAsWindowsStartsThem)
 {
     nubilo::test::ScratchDir dir;
     const std::string scr = std::string(NUBILO_WINDOWS_EXE).substr(0, std::string(NUBILO_WINDOWS_EXE).size() - 4) + ".scr";

@@ -5,6 +5,7 @@
 #include "tests/support/file_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/windows/windows_program.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,8 @@ using nubilo::test::WriteFile;
 
 constexpr const char* kWindowsExe = NUBILO_WINDOWS_EXE;
 
-// A build without the Windows program (make windows) skips every test here, as the browser tests
-// skip without the page.
-void SkipWithoutTheWindowsProgram()
-{
-    if (!fs::exists(kWindowsExe)) GTEST_SKIP() << kWindowsExe << " is not built (make windows)";
-}
-
-class WindowsProgramTest : public testing::Test {
-protected:
-    void SetUp() override { SkipWithoutTheWindowsProgram(); }
-};
+using nubilo::test::SkipWithoutTheWindowsProgram;
+using nubilo::test::WindowsProgramTest;
 using WineRun = WindowsProgramTest;
 using WindowsZip = WindowsProgramTest;
 using WindowsResources = WindowsProgramTest;
