@@ -29,8 +29,9 @@ function(nubilo_windows_program target icon_dir)
     VERBATIM)
   string(REPLACE "." "," NUBILO_VERSION_NUMBERS "${PROJECT_VERSION}")
   string(REPLACE "." ", " NUBILO_VERSION_TEXT "${PROJECT_VERSION}")
+  set(NUBILO_MANIFEST ${PROJECT_SOURCE_DIR}/app/windows/nubilo.manifest)
   configure_file(${PROJECT_SOURCE_DIR}/app/windows/nubilo.rc.in ${rc_dir}/nubilo.rc @ONLY)
-  set_source_files_properties(${rc_dir}/nubilo.rc PROPERTIES OBJECT_DEPENDS ${rc_dir}/nubilo.ico)
+  set_source_files_properties(${rc_dir}/nubilo.rc PROPERTIES OBJECT_DEPENDS "${rc_dir}/nubilo.ico;${NUBILO_MANIFEST}")
   target_sources(${target} PRIVATE ${rc_dir}/nubilo.rc ${PROJECT_SOURCE_DIR}/app/windows/parent_console.cpp)
   # A window program: no console of its own; started from one, it writes to that one.
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON RUNTIME_OUTPUT_DIRECTORY ${NUBILO_WINDOWS_OUTPUT})
@@ -48,7 +49,9 @@ function(nubilo_windows_program target icon_dir)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_dir}/licences
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${zip_dir}/
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${zip_dir}/nubilo.scr
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/Nubilo_Config.txt ${zip_dir}/
+    COMMAND ${CMAKE_COMMAND} -DCONFIG_IN=${PROJECT_SOURCE_DIR}/Nubilo_Config.txt -DCONFIG_OUT=${zip_dir}/Nubilo_Config.txt
+      -DCOPYRIGHT=${PROJECT_SOURCE_DIR}/packaging/copyright -DLICENCE_OUT=${zip_dir}/licences/Nubilo.txt
+      -P ${PROJECT_SOURCE_DIR}/cmake/NubiloWindowsTexts.cmake
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/app/windows/README.txt ${zip_dir}/
     COMMAND ${CMAKE_COMMAND} -E copy ${sources}/libsdl2/LICENSE.txt ${zip_dir}/licences/SDL2.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${sources}/libpng1.6/LICENSE ${zip_dir}/licences/libpng.txt

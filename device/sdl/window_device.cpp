@@ -9,6 +9,7 @@
 #include "device/sdl/sdl_keys.h"
 #include "device/sdl/screen_saver.h"
 #include "device/sdl/window_memory.h"
+#include "device/sdl/window_icon.h"
 #include "device/sdl/window_manager.h"
 #include "device/sdl/window_presenter.h"
 #include "host/close_signals.h"
@@ -127,6 +128,7 @@ bool StartVideo(std::string& error)
     setenv("SDL_VIDEO_X11_WMCLASS", kDesktopEntryId, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopEntryId, 0);
 #endif
+    PrepareWindowIcon();
     gVideoStarted = OpenVideo(error);
     return gVideoStarted;
 }
@@ -247,21 +249,7 @@ public:
         Present(true);
     }
 
-    void WindowIcon(std::span<const platform::IconPicture> pictures) override
-    {
-        if (mWindow == nullptr || pictures.empty()) return;
-        // The largest picture: window managers scale down better than up.
-        const platform::IconPicture* best = &pictures[0];
-        for (const platform::IconPicture& picture : pictures)
-            if (picture.width * picture.height > best->width * best->height) best = &picture;
-        // SDL copies the pixels into the window's icon.
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(best->pixels), best->width,
-                                                                  best->height, 32, best->width * 4,
-                                                                  SDL_PIXELFORMAT_ARGB8888);
-        if (surface == nullptr) return;
-        SDL_SetWindowIcon(mWindow, surface);
-        SDL_FreeSurface(surface);
-    }
+    void WindowIcon(std::span<const platform::IconPicture> pictures) override { SetWindowIcon(mWindow, pictures); }
 
     void WindowShown(bool visible) override
     {

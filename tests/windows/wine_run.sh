@@ -6,6 +6,9 @@
 #   wine_run.sh window EXE RUN_DIR         the same in a window on a virtual X server: waits for
 #                                          the window, notes that it showed (RUN_DIR/window.txt)
 #                                          and waits for the run, whose script ends it
+#   wine_run.sh icon EXE RUN_DIR           a window run that waits: once its window is up, writes the
+#                                          icon the window gives the X server (its _NET_WM_ICON, as
+#                                          numbers) to RUN_DIR/icon.txt, then ends the run
 #   wine_run.sh second EXE RUN_DIR DIR2 DIR3
 #                                          starts a first run in RUN_DIR, and once its script has
 #                                          written RUN_DIR/started.png a second one in DIR2; then
@@ -32,11 +35,11 @@ finish() {
   # behind, and a new prefix given the same inode could reach the dying server.
   wineserver -k 2>/dev/null || true
   timeout 20 wineserver -w 2>/dev/null || true
-  [ "$mode" != window ] || stop_x_server
+  [ "$mode" != window ] && [ "$mode" != icon ] || stop_x_server
   rm -rf "$WINEPREFIX"
 }
 trap finish EXIT
-if [ "$mode" = window ]; then
+if [ "$mode" = window ] || [ "$mode" = icon ]; then
   . "$here/../app/x11_helpers.sh"
   require_x_tools wine_run
   start_x_server wine_run
@@ -88,5 +91,14 @@ case "$mode" in
     [ -z "$win" ] || xwininfo -id "$win" | sed -n "s/^ *Map State: *//p" >"$run/window.txt"
     # A scripted run answers its own about box, as the headless one does.
     wine_wait "$pid" "$run" 60 ;;
+  icon)
+    export NUBILO_DEVICE=window
+    wine_start "$run"
+    pid=$started
+    win=$(find_window --pid "$pid" 60 || true)
+    # Wine hands the X server the window's icon as the window is mapped.
+    [ -z "$win" ] || xprop -id "$win" -f _NET_WM_ICON 32c _NET_WM_ICON >"$run/icon.txt" 2>&1 || true
+    kill -KILL "$pid" 2>/dev/null || true
+    wine_wait "$pid" "$run" 10 ;;
   *) echo "wine_run: unknown mode $mode" >&2; exit 2 ;;
 esac

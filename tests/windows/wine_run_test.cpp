@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -175,6 +179,41 @@ TEST_F(WineRun, AScriptedWindowRunShowsItsFramesAndEndsByItself)
     EXPECT_EQ(wine.Read("RunInfo.txt"), native.Read("RunInfo.txt"));
 }
 
+// The title bar's, the taskbar's and Alt-Tab's icon is the program's own: the 32 px picture of
+// icon group 101, pixel for pixel where it is opaque (a dark square was shown once).
+TEST_F(WineRun, TheWindowShowsTheProgramsIcon)
+{
+    ScratchDir dir;
+    WriteFile(dir / "input.txt", "wait 100000\nclose\n");
+    const int status = RunUnderWine("icon", kWindowsExe, dir.Path(), "NUBILO_INPUT=input.txt NUBILO_CLOCK=real");
+    if (status == 77) GTEST_SKIP() << "no virtual X server or no Wine";
+    ASSERT_EQ(status, 0) << dir.Read("output.txt");
+    // "_NET_WM_ICON(CARDINAL) = 32, 32, argb, argb, ..."; Wine may add smaller sizes after it.
+    const std::string text = dir.Read("icon.txt");
+    ASSERT_NE(text.find(" = "), std::string::npos) << text << dir.Read("output.txt");
+    std::istringstream numbers(text.substr(text.find(" = ") + 3));
+    std::vector<std::uint32_t> values;
+    for (std::string number; std::getline(numbers, number, ',');) values.push_back(static_cast<std::uint32_t>(std::stoul(number)));
+    ASSERT_GE(values.size(), 2u + 32 * 32) << text;
+    ASSERT_EQ(values[0], 32u);
+    ASSERT_EQ(values[1], 32u);
+
+    nubilo::test::RgbImage icon;
+    ASSERT_TRUE(nubilo::test::ReadPng(NUBILO_ICON_32, icon));
+    ASSERT_EQ(icon.width, 32);
+    int opaque = 0;
+    int same = 0;
+    for (int i = 0; i < 32 * 32; ++i) {
+        const std::uint32_t argb = values[2 + i];
+        if ((argb >> 24) != 0xff) continue;
+        ++opaque;
+        const unsigned char* png = icon.At(i % 32, i / 32);
+        if (((argb >> 16) & 0xff) == png[0] && ((argb >> 8) & 0xff) == png[1] && (argb & 0xff) == png[2]) ++same;
+    }
+    EXPECT_GT(opaque, 32 * 32 / 2) << "the icon is mostly see-through";
+    EXPECT_EQ(same, opaque) << "opaque pixels that differ from icon group 101's 32 px picture";
+}
+
 TEST_F(WineRun, ASecondStartFindsTheFirstAndACrashedOneBlocksNothing)
 {
     ScratchDir first;
@@ -194,6 +233,63 @@ TEST_F(WineRun, ASecondStartFindsTheFirstAndACrashedOneBlocksNothing)
     EXPECT_TRUE(third.Exists("RunInfo.txt")) << third.Read("output.txt");
 }
 
+std::string WithoutCarriageReturns(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}
+
+// The keys the README's table of input names (its first column's F-keys, Ctrl+, Alt+, Escape,
+// Return), which every README speaks of.
+std::vector<std::string> KeysOfTheReadme()
+{
+    const std::string readme = ReadFile(NUBILO_SOURCE_DIR "/README.md");
+    const std::size_t table = readme.find("| input | in the window |");
+    std::vector<std::string> keys;
+    if (table == std::string::npos) return keys;
+    std::istringstream lines(readme.substr(table));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("|", 0) == 0) {
+        const std::string first = line.substr(1, line.find('|', 1) - 1);
+        std::istringstream names(first);
+        for (std::string name; std::getline(names, name, ',');) {
+            name.erase(0, name.find_first_not_of(' '));
+            name.erase(name.find_last_not_of(' ') + 1);
+            const bool key = name.rfind("Ctrl+", 0) == 0 || name.rfind("Alt+", 0) == 0 || name == "Escape" ||
+                             name == "Return" || (name.size() >= 2 && name[0] == 'F' && std::isdigit(name[1]) != 0);
+            if (key) keys.push_back(name);
+        }
+    }
+    return keys;
+}
+
+// The zip's texts speak to someone who unpacked it on Windows: every key, the configuration
+// beside the .exe (and nothing of a build folder, the Debian package or stderr), Nubilo's own
+// licence beside the libraries'.
+void ExpectTextsForWindowsUsers(const fs::path& folder)
+{
+    const std::string readme = ReadFile(folder / "README.txt");
+    const std::vector<std::string> keys = KeysOfTheReadme();
+    EXPECT_GE(keys.size(), 6u) << "README.md's input table";
+    for (const std::string& key : keys) EXPECT_NE(readme.find(key), std::string::npos) << "README.txt names " << key;
+    EXPECT_NE(readme.find("licences/Nubilo.txt"), std::string::npos) << readme;
+
+    const std::string config = WithoutCarriageReturns(ReadFile(folder / "Nubilo_Config.txt"));
+    EXPECT_NE(config.find("beside the .exe"), std::string::npos) << config;
+    for (const char* desktopOnly : {"build/", "Debian", "/etc/", "stderr"})
+        EXPECT_EQ(config.find(desktopOnly), std::string::npos) << desktopOnly << " in\n" << config;
+    // The settings themselves are the desktop file's, comments and all.
+    const std::string source = ReadFile(NUBILO_SOURCE_DIR "/Nubilo_Config.txt");
+    ASSERT_NE(source.find("<nubilo>"), std::string::npos);
+    EXPECT_EQ(config.substr(config.find("<nubilo>")), source.substr(source.find("<nubilo>")));
+
+    const std::string licence = WithoutCarriageReturns(ReadFile(folder / "licences/Nubilo.txt"));
+    EXPECT_EQ(licence.rfind("Nubilo\nCopyright ", 0), 0u) << licence;
+    EXPECT_NE(licence.find("Permission is hereby granted, free of charge"), std::string::npos) << licence;
+    EXPECT_NE(licence.find("\nTHE SOFTWARE IS PROVIDED \"AS IS\""), std::string::npos) << licence;
+}
+
 // What a Windows user gets: the zip, unpacked anywhere, runs with nothing else.
 TEST_F(WindowsZip, RunsFromItsUnpackedFolderAlone)
 {
@@ -203,9 +299,11 @@ TEST_F(WindowsZip, RunsFromItsUnpackedFolderAlone)
     fs::create_directories(unpacked);
     ASSERT_EQ(std::system(("unzip -q '" NUBILO_WINDOWS_ZIP "' -d '" + unpacked.string() + "'").c_str()), 0);
     const fs::path folder = unpacked / "nubilo-" NUBILO_VERSION "-windows";
-    for (const char* name : {"nubilo.exe", "Nubilo_Config.txt", "README.txt", "licences/SDL2.txt", "licences/Expat.txt"})
+    for (const char* name : {"nubilo.exe", "Nubilo_Config.txt", "README.txt", "licences/Nubilo.txt", "licences/SDL2.txt",
+                             "licences/Expat.txt"})
         EXPECT_TRUE(fs::exists(folder / name)) << name;
     EXPECT_NE(ReadFile(folder / "README.txt").find("\r\n"), std::string::npos) << "README.txt has Windows line ends";
+    ExpectTextsForWindowsUsers(folder);
 
     WriteFile(folder / "input.txt", "wait 5\nclose\n");
     REQUIRE_WINE(RunUnderWine("headless", folder / "nubilo.exe", folder, "NUBILO_INPUT=input.txt"));
@@ -245,6 +343,22 @@ TEST_F(WindowsResources, IconGroup101AndVersion1002)
     EXPECT_NE(version.find(fixed), std::string::npos);
     const std::u16string text = u"1, 0, 0, 2";
     EXPECT_NE(version.find(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)), std::string::npos);
+}
+
+// The application manifest (type 24, id 1) as Windows reads it at the start: per-monitor DPI
+// awareness, UTF-8 as the code page, the common controls of today.
+TEST_F(WindowsResources, ManifestAsksForDpiAwarenessUtf8AndCommonControls6)
+{
+    ScratchDir dir;
+    const std::string exe = kWindowsExe;
+    ASSERT_EQ(std::system(("wrestool -x --raw --type=24 --name=1 '" + exe + "' > '" + (dir / "manifest.xml").string() +
+                           "'")
+                              .c_str()),
+              0);
+    const std::string manifest = dir.Read("manifest.xml");
+    for (const char* wanted : {">PerMonitorV2", ">true/pm</dpiAware>", ">UTF-8</activeCodePage>",
+                               "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""})
+        EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted << " in\n" << manifest;
 }
 
 }  // namespace
