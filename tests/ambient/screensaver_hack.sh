@@ -67,7 +67,7 @@ cd "$work/desktop"
 NUBILO_DEVICE=window NUBILO_ZOOM=1 "$exe" >"$work/desktop.txt" 2>&1 &
 desktop=$!
 pids+=("$desktop")
-find_window --name "^Nubilo$" 20 >/dev/null
+find_window --pid "$desktop" 20 >/dev/null
 find "$work/runtime" -mindepth 1 >"$work/desktop-files.txt"
 
 cd "$work/run"
