@@ -149,8 +149,7 @@ std::int64_t NowNanoseconds()
 class WindowDevice final : public DeviceBackend {
 public:
     explicit WindowDevice(const DeviceSettings& settings)
-        : mSettings(settings), mZoom(settings.zoom), mFullScreen(settings.fullScreen),
-          mRealClock(settings.clock == ClockKind::Real)
+        : mSettings(settings), mZoom(settings.zoom), mFullScreen(settings.fullScreen)
     {
         if (!settings.inputPath.empty() || !settings.script.empty()) mScript.emplace(settings.script);
     }
@@ -193,13 +192,13 @@ public:
     {
         if (mScript) mScript->BeginPass();
         // Only the real clock waits for a step, so only it reads the clock.
-        if (mRealClock) mDeadline.Observe(StepsEnded(), NowNanoseconds());
+        if (StepsWait()) mDeadline.Observe(StepsEnded(), NowNanoseconds());
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) Handle(event);
         if (mNoteEnds != 0 && SDL_GetTicks64() >= mNoteEnds) EndNote();
         // Nothing to do this pass: wait for input until the next step is due. The frame loop
         // itself never sleeps; on the virtual clock every pass has its step, so none waits.
-        if (!mRealClock || !IsMessageQueueEmpty()) return;
+        if (!StepsWait() || !IsMessageQueueEmpty()) return;
         const std::int64_t wait = mDeadline.WaitFrom(NowNanoseconds());
         if (wait <= 0) return;
         const auto milliseconds = static_cast<int>((wait + 999'999) / 1'000'000);
@@ -370,6 +369,9 @@ private:
 #endif
     }
 
+
+    // Steps wait for their time on the real clock; on the virtual clock they never do.
+    bool StepsWait() const { return mSettings.clock == ClockKind::Real; }
 
     // A run from the menu opens the window as the last one left it (device/sdl/window_memory.h):
     // in full screen or not, unless the settings say which.
@@ -725,7 +727,6 @@ private:
     const DeviceSettings& mSettings;
     int mZoom = 1;  // 0 in the settings: the largest that fits, known once the video is up
     bool mFullScreen = false;
-    bool mRealClock = true;  // steps wait for their time; on the virtual clock they never do
     std::optional<ScriptPlayer> mScript;
     WindowMemory mMemory;  // the last run's window, when the settings keep it
     bool mRecalled = false;
