@@ -1,8 +1,10 @@
 #include "app/ambient_run.h"
 
 #include "app/run_on_device.h"
+#include "device/ambient_script.h"
 #include "device/device_settings.h"
 #include "device/sdl/ambient_window.h"
+#include "effect/exit_button.h"
 #include "platform/module_path.h"
 
 #include <SDL.h>
@@ -104,6 +106,8 @@ int RunAmbient(const AmbientCommand& command, char** argv)
         std::fprintf(stderr, "nubilo: %s\n", error.c_str());
         return 2;
     }
+    settings.ambient.pen = device::AmbientScript(settings.display.cxWidth, settings.display.cyHeight,
+                                                 effect::kExitButtonSize);
     const int result = RunOnDevice(settings, false, error);
     // Only a run that did not open comes back here; the device ends every other.
     return result;

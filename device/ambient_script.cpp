@@ -12,7 +12,6 @@ constexpr int kStrokes = 4;
 constexpr int kMovesPerStroke = 150;
 constexpr std::uint64_t kStepsPerMove = 3;  // about ten moves a second: slow enough to watch
 constexpr std::uint64_t kRestSteps = 60;
-constexpr std::int32_t kExitButtonSide = 16;
 static_assert(kAmbientLapSteps == kStrokes * (kMovesPerStroke * kStepsPerMove + kRestSteps));
 
 // sin(2 pi phase / 1024) in 1/4096ths, as two parabolas: integer arithmetic, so the path is the
@@ -26,7 +25,7 @@ std::int64_t Wave(std::int64_t phase)
 }
 
 // A display pixel of the figure at move i of the lap's kMoves, kept off the exit button.
-void PointAt(int i, std::uint32_t width, std::uint32_t height, std::int32_t& x, std::int32_t& y)
+void PointAt(int i, std::uint32_t width, std::uint32_t height, std::int32_t button, std::int32_t& x, std::int32_t& y)
 {
     constexpr std::int64_t kMoves = kStrokes * kMovesPerStroke;
     // A 3:2 figure over the middle 70 % of the width and the middle 60 % of the height, a little
@@ -37,18 +36,18 @@ void PointAt(int i, std::uint32_t width, std::uint32_t height, std::int32_t& x, 
     const auto h32 = static_cast<std::int32_t>(height);
     x = std::clamp(static_cast<std::int32_t>(fx * width / (4096 * 100)), 0, w32 - 1);
     y = std::clamp(static_cast<std::int32_t>(fy * height / (4096 * 100)), 0, h32 - 1);
-    if (x > w32 - kExitButtonSide && y < kExitButtonSide) {
+    if (x > w32 - button && y < button) {
         // Only a display a few cells wide or tall gets here: step below or left of the button.
-        if (h32 > kExitButtonSide)
-            y = kExitButtonSide;
+        if (h32 > button)
+            y = button;
         else
-            x = std::max(w32 - kExitButtonSide, 0);
+            x = std::max(w32 - button, 0);
     }
 }
 
 }  // namespace
 
-CompactScript AmbientScript(std::uint32_t width, std::uint32_t height)
+CompactScript AmbientScript(std::uint32_t width, std::uint32_t height, int exitButtonSide)
 {
     CompactScript script;
     const auto add = [&](ScriptCommandKind kind, std::int32_t x = 0, std::int32_t y = 0, std::uint64_t passes = 0) {
@@ -65,11 +64,11 @@ CompactScript AmbientScript(std::uint32_t width, std::uint32_t height)
         std::int32_t x = 0;
         std::int32_t y = 0;
         const int first = stroke * kMovesPerStroke;
-        PointAt(first, width, height, x, y);
+        PointAt(first, width, height, exitButtonSide, x, y);
         add(ScriptCommandKind::PenDown, x, y);
         for (int i = 1; i <= kMovesPerStroke; ++i) {
             add(ScriptCommandKind::Wait, 0, 0, kStepsPerMove);
-            PointAt(first + i, width, height, x, y);
+            PointAt(first + i, width, height, exitButtonSide, x, y);
             add(i == kMovesPerStroke ? ScriptCommandKind::PenUp : ScriptCommandKind::PenMove, x, y);
         }
         add(ScriptCommandKind::Wait, 0, 0, kRestSteps);
@@ -77,9 +76,9 @@ CompactScript AmbientScript(std::uint32_t width, std::uint32_t height)
     return script;
 }
 
-std::string AmbientScriptText(std::uint32_t width, std::uint32_t height)
+std::string AmbientScriptText(std::uint32_t width, std::uint32_t height, int exitButtonSide)
 {
-    const CompactScript script = AmbientScript(width, height);
+    const CompactScript script = AmbientScript(width, height, exitButtonSide);
     std::string text = "# Nubilo's ambient pen path, one lap, for a " + std::to_string(width) + "x" +
                        std::to_string(height) + " display\n";
     for (std::size_t i = 0; i < script.size(); ++i) {

@@ -31,6 +31,7 @@ struct AmbientPlace {
     bool fullScreen = true;         // every monitor; else the host window below
     std::uintptr_t hostWindow = 0;  // an X window (0: the root) or the preview window's handle
     void (*end)(bool resized) = nullptr;  // device/ambient_device.h's AmbientEnd
+    CompactScript pen;                    // the pen's path, played in a loop (device/ambient_script.h)
 };
 
 struct DeviceSettings {

@@ -1,7 +1,6 @@
 #include "device/sdl/ambient_window.h"
 
 #include "device/ambient_device.h"
-#include "device/ambient_script.h"
 #include "device/script_player.h"
 #include "device/sdl/host_window.h"
 #include "device/sdl/window_presenter.h"
@@ -79,7 +78,7 @@ public:
         : AmbientDevice(settings.ambient.end),
           mPlace(settings.ambient),
           mZoom(std::max(settings.zoom, 1)),
-          mPlayer(AmbientScript(settings.display.cxWidth, settings.display.cyHeight), true)
+          mPlayer(settings.ambient.pen, true)
     {
     }
 

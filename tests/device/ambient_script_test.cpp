@@ -27,7 +27,7 @@ class AmbientScriptSizes : public testing::TestWithParam<Size> {};
 TEST_P(AmbientScriptSizes, StaysOnTheDisplayOffTheExitButtonForOneLap)
 {
     const auto [width, height] = GetParam();
-    const CompactScript script = AmbientScript(width, height);
+    const CompactScript script = AmbientScript(width, height, 16);
     std::uint64_t steps = 0;
     bool down = false;
     int strokes = 0;
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AmbientScriptSizes,
 // The figure uses the middle of the display: its corners on a 240 x 320 display.
 TEST(AmbientScript, FillsTheMiddleOfTheDisplay)
 {
-    const CompactScript script = AmbientScript(240, 320);
+    const CompactScript script = AmbientScript(240, 320, 16);
     std::int32_t minX = 240, maxX = 0, minY = 320, maxY = 0;
     for (std::size_t i = 0; i < script.size(); ++i) {
         const auto c = script[i];
@@ -79,10 +79,10 @@ TEST(AmbientScript, FillsTheMiddleOfTheDisplay)
 // The text form is the same lap: parsed back, command for command.
 TEST(AmbientScript, TextFormParsesBackToTheSameLap)
 {
-    const CompactScript script = AmbientScript(640, 480);
+    const CompactScript script = AmbientScript(640, 480, 16);
     CompactScript parsed;
     nubilo::device::ScriptParseError error;
-    ASSERT_TRUE(nubilo::device::ParseInputScript(AmbientScriptText(640, 480), parsed, error)) << error.message;
+    ASSERT_TRUE(nubilo::device::ParseInputScript(AmbientScriptText(640, 480, 16), parsed, error)) << error.message;
     ASSERT_EQ(parsed.size(), script.size());
     for (std::size_t i = 0; i < script.size(); ++i) {
         EXPECT_EQ(parsed[i].kind, script[i].kind) << i;

@@ -75,7 +75,7 @@ pid=$!
 pids+=("$pid")
 if win=$(find_window --name "^Nubilo$" 60); then
   echo "full_size $(xwininfo -id "$win" | sed -n 's/^ *Width: //p')x$(xwininfo -id "$win" | sed -n 's/^ *Height: //p')" >>"$result"
-  sleep 2
+  sleep 3
   xwd -root -silent -out "$work/full.xwd" || true
   xdotool mousemove 502 401
   sleep 2
@@ -99,7 +99,7 @@ ended_within full_key "$pid" 20
 
 # /p HWND: the preview host reports, then closes its window. (Wine 8 does not show what a
 # process draws in a child of another process's window, so its pixels are not read here.)
-timeout 60 wine "$host" "$(winepath -w "$saver")" >"$work/preview.txt" 2>"$work/preview-err.txt" || true
+timeout 120 wine "$host" "$(winepath -w "$saver")" >"$work/preview.txt" 2>"$work/preview-err.txt" || true
 tr -d '\r' <"$work/preview.txt" | sed 's/^/preview_/' >>"$result"
 
 find "$work/cwd" "$work/saver" -mindepth 1 ! -path "$saver" >"$work/files.txt"

@@ -1,7 +1,7 @@
-// A test's stand-in for the screen-saver settings dialog: makes a white 200 x 150 window, starts
-// "SAVER /p HWND" in it as Windows does, and after a few seconds reports on stdout whether the
-// saver is running and drew a child window into it; then destroys the window and reports
-// whether the saver ended with it (within 10 s). Usage: preview_host.exe SAVER
+// A test's stand-in for the screen-saver settings dialog: makes a 200 x 150 window, starts
+// "SAVER /p HWND" in it as Windows does and, once the saver has made its child window there (or
+// after 60 s), reports on stdout whether the saver runs and the child's size; then destroys the
+// window and reports whether the saver ended with it (within 10 s). Usage: preview_host.exe SAVER
 #include <windows.h>
 
 #include <cstdio>
@@ -31,8 +31,6 @@ int wmain(int argc, wchar_t** argv)
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"PreviewHost";
-    // White, so what the saver draws (mostly black) shows against it.
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RegisterClassW(&windowClass);
     RECT frame{0, 0, 200, 150};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
@@ -47,9 +45,15 @@ int wmain(int argc, wchar_t** argv)
     PROCESS_INFORMATION saver{};
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &saver))
         return 4;
-    Pump(5000);
+    // A loaded machine may take a while to start the saver: its child window is waited for (up
+    // to 60 s), then it gets two seconds of drawing.
+    HWND child = nullptr;
+    for (int i = 0; i < 600 && child == nullptr && WaitForSingleObject(saver.hProcess, 0) == WAIT_TIMEOUT; ++i) {
+        Pump(100);
+        child = FindWindowExW(preview, nullptr, nullptr, nullptr);
+    }
+    Pump(2000);
     const bool running = WaitForSingleObject(saver.hProcess, 0) == WAIT_TIMEOUT;
-    const HWND child = FindWindowExW(preview, nullptr, nullptr, nullptr);
     RECT area{};
     if (child != nullptr) GetClientRect(child, &area);
     std::printf("running %s\nchild %s\nchild_size %ldx%ld\n", running ? "yes" : "no", child ? "yes" : "no",
