@@ -5,6 +5,7 @@
 #include "device/device_settings.h"
 #include "device/sdl/ambient_window.h"
 #include "effect/exit_button.h"
+#include "host/message_text.h"
 #include "platform/module_path.h"
 
 #include <SDL.h>
@@ -82,13 +83,13 @@ std::string AmbientSettingsText(const std::string& configPath)
 int RunAmbient(const AmbientCommand& command, char** argv)
 {
     if (command.kind == AmbientCommand::Kind::Bad) {
-        std::fprintf(stderr, "nubilo: %s\n", command.error.c_str());
+        host::PrintProgramError(command.error);
         return 2;
     }
     if (command.kind == AmbientCommand::Kind::Settings) {
         const std::string text = AmbientSettingsText(ConfigPath());
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Nubilo screen saver", text.c_str(), nullptr) != 0) {
-            std::fprintf(stderr, "nubilo: %s\n", text.c_str());
+            host::PrintProgramError(text);
         }
         SDL_Quit();
         return 0;
@@ -103,7 +104,7 @@ int RunAmbient(const AmbientCommand& command, char** argv)
     settings.ambient.end = &End;
     std::string error;
     if (!device::SizeAmbientDisplay(settings, command.zoom, error)) {
-        std::fprintf(stderr, "nubilo: %s\n", error.c_str());
+        host::PrintProgramError(error);
         return 2;
     }
     settings.ambient.pen = device::AmbientScript(settings.display.cxWidth, settings.display.cyHeight,

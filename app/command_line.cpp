@@ -4,8 +4,6 @@
 #include "app/device_table.h"
 #include "app/settings_help.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace nubilo::app {
 
@@ -89,36 +87,6 @@ CommandLine ReadCommandLine(int argc, const char* const* argv)
         return line;
     }
     return line;
-}
-
-std::string StateDirectory(EnvLookup lookup, std::string& error)
-{
-    const char* state = lookup("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') return std::string(state) + "/nubilo";
-    const char* home = lookup("HOME");
-    if (home != nullptr && home[0] != 0) return std::string(home) + "/.local/state/nubilo";
-    error = "--state-dir: neither XDG_STATE_HOME nor HOME says where the state folder is";
-    return "";
-}
-
-bool EnterDirectory(const std::string& path, std::string& error)
-{
-    namespace fs = std::filesystem;
-    std::error_code code;
-    fs::path made;
-    for (const fs::path& part : fs::path(path)) {
-        made /= part;
-        if (fs::is_directory(made, code)) continue;
-        if (!fs::create_directory(made, code) && code) break;
-        fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, code);
-        if (code) break;
-    }
-    if (!code) fs::current_path(path, code);
-    if (code) {
-        error = "--state-dir: cannot use " + path + ": " + code.message();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace nubilo::app

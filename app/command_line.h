@@ -20,21 +20,14 @@ std::string VersionText();
 
 struct CommandLine {
     enum class Action { Run, Help, Version, Bad } action = Action::Run;
-    bool stateDirectory = false;  // --state-dir: the run's files go to StateDirectory()
+    bool stateDirectory = false;  // --state-dir: the run's files go to the state folder
     device::SettingValues settings;  // the device settings given as options (--zoom=2, ...)
     std::string error;            // Bad: one line naming the argument
 };
 
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
-// Where a run started with --state-dir writes its files: $XDG_STATE_HOME/nubilo, or
-// ~/.local/state/nubilo when XDG_STATE_HOME is unset, empty or not absolute. lookup reads the
-// environment. Empty with a reason when neither it nor HOME says where.
+// Reads the environment: getenv's contract.
 using EnvLookup = const char* (*)(const char* name);
-std::string StateDirectory(EnvLookup lookup, std::string& error);
-
-// Makes the folder (each missing part private to the user, mode 700) and changes into it;
-// false with a one-line reason.
-bool EnterDirectory(const std::string& path, std::string& error);
 
 }  // namespace nubilo::app

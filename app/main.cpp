@@ -6,6 +6,8 @@
 #include "app/run_on_device.h"
 #include "device/device_settings.h"
 #include "host/environment.h"
+#include "host/message_text.h"
+#include "host/state_folder.h"
 #include "platform/module_path.h"
 
 #include <cstdio>
@@ -29,14 +31,14 @@ int main(int argc, char** argv)
         std::fwrite(nubilo::app::HelpText().data(), 1, nubilo::app::HelpText().size(), stdout);
         return 0;
     case CommandLine::Action::Version: std::fputs(nubilo::app::VersionText().c_str(), stdout); return 0;
-    case CommandLine::Action::Bad: std::fprintf(stderr, "nubilo: %s\n", line.error.c_str()); return 2;
+    case CommandLine::Action::Bad: nubilo::host::PrintProgramError(line.error); return 2;
     case CommandLine::Action::Run: break;
     }
     std::string error;
     if (line.stateDirectory) {
-        const std::string folder = nubilo::app::StateDirectory(environment, error);
-        if (folder.empty() || !nubilo::app::EnterDirectory(folder, error)) {
-            std::fprintf(stderr, "nubilo: %s\n", error.c_str());
+        const std::string folder = nubilo::host::StateFolderPath(environment, error);
+        if (folder.empty() || !nubilo::host::EnterStateFolder(folder, error)) {
+            nubilo::host::PrintProgramError(error);
             return 2;
         }
     }
@@ -45,7 +47,7 @@ int main(int argc, char** argv)
     given.Overlay(line.settings);
     nubilo::device::DeviceSettings settings;
     if (!nubilo::device::LoadDeviceSettings(given, environment, nubilo::app::DeviceKinds(), settings, error)) {
-        std::fprintf(stderr, "nubilo: %s\n", error.c_str());
+        nubilo::host::PrintProgramError(error);
         return 2;
     }
     // A start from the menu opens the window as the last one left it; the state folder is the

@@ -7,6 +7,7 @@
 #include "device/device_lifecycle.h"
 #include "diag/screen_capture.h"
 #include "host/close_signals.h"
+#include "host/message_text.h"
 #include "host/output_file.h"
 #include "platform/win_api.h"
 
@@ -24,7 +25,7 @@ int RunOnDevice(const device::DeviceSettings& settings, bool closeSignals, std::
     // limit must meet a failed write there, not a kill.
     if (closeSignals) host::InstallCloseSignals();
     if (!device::AttachDevice(settings, error)) {
-        std::fprintf(stderr, "nubilo: %s\n", error.c_str());
+        host::PrintProgramError(error);
         return 2;
     }
     static WCHAR commandLine[] = u"";

@@ -8,6 +8,7 @@
 #include "device/web/web_device.h"
 #include "device/web/web_page.h"
 #include "effect/heat_effect.h"
+#include "host/message_text.h"
 #include "host/output_file.h"
 
 #include <emscripten.h>
@@ -22,7 +23,7 @@ int LoadSettingsAndRun()
     nubilo::device::DeviceSettings settings;
     std::string error;
     if (!nubilo::device::web::LoadPageSettings(nubilo::app::DeviceKinds(), settings, error)) {
-        std::fprintf(stderr, "nubilo: %s\n", error.c_str());
+        nubilo::host::PrintProgramError(error);
         nubilo::device::web::EndRun(2, error);
         return 2;
     }

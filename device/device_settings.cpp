@@ -1,12 +1,13 @@
 #include "device/device_settings.h"
 
-#include "device/message_text.h"
+#include "host/message_text.h"
 #include "platform/ascii_case.h"
 #include "host/files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace nubilo::device {
 
@@ -19,7 +20,7 @@ namespace {
 bool Fail(std::string& error, const SettingValues& given, Setting setting, std::string_view value,
           const std::string& reason)
 {
-    error = given.Name(setting) + "=" + (RowOf(setting).namesFile ? PrintablePath(value) : Printable(value)) + ": " +
+    error = given.Name(setting) + "=" + (RowOf(setting).namesFile ? host::PrintablePath(value) : host::Printable(value)) + ": " +
             reason;
     return false;
 }
@@ -104,7 +105,7 @@ bool ParsePixelFormat(const SettingValues& given, std::string_view value, PixelF
     } else if (parts[0] == "palette8") {
         f.bytes = 1, f.flags = kfPalette;
     } else {
-        return fail("unknown format \"" + Printable(parts[0]) + "\" (rgb565, rgb555, rgb888, palette8)");
+        return fail("unknown format \"" + host::Printable(parts[0]) + "\" (rgb565, rgb555, rgb888, palette8)");
     }
 
     for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -117,7 +118,7 @@ bool ParsePixelFormat(const SettingValues& given, std::string_view value, PixelF
             if (!ParseNumber(option.substr(6), kMaxRowPitch, f.pitch)) return fail("pitch must be a whole number of bytes");
             f.pitchGiven = true;
         } else {
-            return fail("unknown option \"" + Printable(option) + "\" (pitch=N, landscape)");
+            return fail("unknown option \"" + host::Printable(option) + "\" (pitch=N, landscape)");
         }
     }
     format = f;
@@ -182,12 +183,25 @@ bool ParseZoom(const SettingValues& given, std::string_view value, int& zoom, st
     return true;
 }
 
+// A relative name is looked for in the current folder, which --state-dir makes the state
+// folder: the message says which.
+std::string LookedIn(const std::string& path)
+{
+    std::error_code fault;
+    const std::filesystem::path here = std::filesystem::current_path(fault);
+    if (!std::filesystem::path(path).is_relative() || fault) return {};
+    return " in " + host::PrintablePath(here.string());
+}
+
 // Read and parsed a piece at a time: only the commands are kept, never the file's whole text.
 bool ReadScript(const SettingValues& given, const std::string& path, CompactScript& script, std::string& error)
 {
     const auto fail = [&](const std::string& reason) { return Fail(error, given, Setting::Input, path, reason); };
     std::FILE* file = host::OpenFile(path, "rb");
-    if (file == nullptr) return fail(std::string("cannot read the file: ") + std::strerror(errno));
+    if (file == nullptr) {
+        const int failure = errno;
+        return fail("cannot read the file" + LookedIn(path) + ": " + std::strerror(failure));
+    }
     ScriptParser parser(script);
     ScriptParseError parseError;
     bool parsed = true;
@@ -231,7 +245,7 @@ bool ReadScript(const SettingValues& given, const std::string& path, CompactScri
     if (parsed && !partial.empty()) parsed = parser.Line(partial, parseError);
     if (!parsed) {
         // Located as compilers do, so editors can jump to the line.
-        error = given.Name(Setting::Input) + ": " + PrintablePath(path) + ":" + std::to_string(parseError.line) + ": " +
+        error = given.Name(Setting::Input) + ": " + host::PrintablePath(path) + ":" + std::to_string(parseError.line) + ": " +
                 parseError.message;
         return false;
     }

@@ -1,7 +1,7 @@
 #include "device/input_recorder.h"
 
 #include "device/key_names.h"
-#include "device/message_text.h"
+#include "host/message_text.h"
 #include "platform/device_backend.h"
 #include "host/output_file.h"
 #include "platform/win_api.h"
@@ -19,7 +19,7 @@ InputRecorder::~InputRecorder()
 
 bool InputRecorder::Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error)
 {
-    const std::string shown = PrintablePath(path);
+    const std::string shown = host::PrintablePath(path);
     host::OutputFile file;
     std::string reason;
     // Put in place at once, not at the end: a run that is killed still leaves what it received.

@@ -2,7 +2,7 @@
 
 #include "device/compact_script.h"
 #include "device/key_names.h"
-#include "device/message_text.h"
+#include "host/message_text.h"
 #include "platform/ascii_case.h"
 #include "platform/win_api.h"
 
@@ -98,18 +98,18 @@ bool ParseKey(std::string_view keyText, WORD& key, BYTE& modifiers, std::string&
         const std::string_view name = keyText.substr(0, plus);
         BYTE bit = 0;
         if (!ModifierFromName(name, bit)) {
-            reason = "unknown modifier " + Quoted(name) + " (" + kModifierNameList + ")";
+            reason = "unknown modifier " + host::Quoted(name) + " (" + kModifierNameList + ")";
             return false;
         }
         if ((modifiers & bit) != 0) {
-            reason = "modifier " + Quoted(name) + " given twice";
+            reason = "modifier " + host::Quoted(name) + " given twice";
             return false;
         }
         modifiers |= bit;
         keyText.remove_prefix(plus + 1);
     }
     if (KeyFromName(keyText, key)) return true;
-    reason = "unknown key " + Quoted(keyText) + " (" + kKeyNameList + ")";
+    reason = "unknown key " + host::Quoted(keyText) + " (" + kKeyNameList + ")";
     return false;
 }
 
@@ -140,7 +140,7 @@ bool ParseLine(std::string_view line, ScriptCommand& command, bool& has, std::st
         }
         for (int i = 0; i < 2; ++i) {
             if (!ParseCoordinate(args[static_cast<std::size_t>(i)], i == 0 ? command.x : command.y)) {
-                reason = "bad pixel coordinate " + Quoted(args[static_cast<std::size_t>(i)]);
+                reason = "bad pixel coordinate " + host::Quoted(args[static_cast<std::size_t>(i)]);
                 return false;
             }
         }
@@ -177,14 +177,14 @@ bool ParseLine(std::string_view line, ScriptCommand& command, bool& has, std::st
         }
         for (const char c : rest) {
             if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
-                reason = "control character in file name " + Quoted(rest);
+                reason = "control character in file name " + host::Quoted(rest);
                 return false;
             }
         }
         command.kind = screenshot ? ScriptCommandKind::Screenshot : ScriptCommandKind::Capture;
         command.path = std::string(rest);
     } else {
-        reason = "unknown command " + Quoted(name) +
+        reason = "unknown command " + host::Quoted(name) +
                  " (wait, down, move, up, key, activate, close, screenshot, capture)";
         return false;
     }

@@ -1,6 +1,6 @@
 #include "device/png_writer.h"
 
-#include "device/message_text.h"
+#include "host/message_text.h"
 #include "device/png_encode.h"
 #include "platform/device_backend.h"
 #include "host/output_file.h"
@@ -40,7 +40,7 @@ void ReadPixel(const GXDisplayProperties& props, const std::uint8_t* p, std::uin
 bool WriteDisplayPng(const std::string& path, const GXDisplayProperties& props, std::span<const std::uint8_t> buffer,
                      std::size_t origin, std::string& error)
 {
-    const std::string shown = PrintablePath(path);
+    const std::string shown = host::PrintablePath(path);
     const std::size_t w = props.cxWidth;
     const std::size_t h = props.cyHeight;
     const std::int64_t bytesPerPixel = props.cBPP > 0 ? (props.cBPP + 7) / 8 : 1;

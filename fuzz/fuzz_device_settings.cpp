@@ -5,7 +5,7 @@
 // when a refusal would not be one short, clean line.
 #include "device/device_settings.h"
 #include "device/headless_device.h"
-#include "device/message_text.h"
+#include "host/message_text.h"
 #include "device/setting_table.h"
 #include "device/web/web_device.h"
 #include "device/web/web_page.h"
@@ -50,7 +50,7 @@ void CheckRefusal(const std::string& error)
     for (const char c : error) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
     // Values are cut in messages; a file name is shown up to the longest path, its control
     // bytes escaped in four.
-    Check(error.size() < 4 * nubilo::device::kPathMaxBytes + 1000);
+    Check(error.size() < 4 * nubilo::host::kPathMaxBytes + 1000);
 }
 
 void CheckAccepted(const nubilo::device::DeviceSettings& s)

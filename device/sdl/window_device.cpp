@@ -2,7 +2,7 @@
 
 #include "device/capture_request.h"
 #include "device/input_recorder.h"
-#include "device/message_text.h"
+#include "host/message_text.h"
 #include "device/script_player.h"
 #include "device/step_deadline.h"
 #include "device/sdl/dialog_watch.h"
@@ -385,7 +385,7 @@ private:
             mMemory = WindowMemory{};
             if (!reason.empty())
                 std::fprintf(stderr, "nubilo: %s: %s; the window opens as if it were not there\n",
-                             PrintablePath(path).c_str(), reason.c_str());
+                             host::PrintablePath(path).c_str(), reason.c_str());
             return;
         }
         // Full screen as it was, for the same display and unless the settings say which.
@@ -455,7 +455,7 @@ private:
         }
         std::string reason;
         if (!WriteWindowMemory(path, memory, reason))
-            std::fprintf(stderr, "nubilo: %s: cannot keep the window's place: %s\n", PrintablePath(path).c_str(),
+            std::fprintf(stderr, "nubilo: %s: cannot keep the window's place: %s\n", host::PrintablePath(path).c_str(),
                          reason.c_str());
     }
 

@@ -1,7 +1,7 @@
 #include "device/sdl/window_memory.h"
 
 #include "device/device_settings.h"
-#include "device/message_text.h"
+#include "host/message_text.h"
 #include "host/files.h"
 #include "host/output_file.h"
 
@@ -91,7 +91,7 @@ bool ParseWindowMemory(std::string_view text, WindowMemory& memory, std::string&
             m.fullScreen = words[1] == "1";
             full = true;
         } else {
-            reason = "line " + std::to_string(lineNumber) + ": unknown word " + Quoted(words[0]);
+            reason = "line " + std::to_string(lineNumber) + ": unknown word " + host::Quoted(words[0]);
             return false;
         }
     }

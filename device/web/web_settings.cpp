@@ -1,6 +1,6 @@
 #include "device/web/web_device.h"
 #include "device/web/web_page.h"
-#include "device/message_text.h"
+#include "host/message_text.h"
 #include "device/setting_table.h"
 
 #include <string>
@@ -21,7 +21,7 @@ bool LoadPageSettings(device::DeviceTable devices, DeviceSettings& settings, std
         if (!PageSetting(name.c_str(), value)) continue;
         // Read as C text further on, a NUL would silently cut the value short.
         if (value.find('\0') != std::string::npos) {
-            error = name + "=" + Printable(value) + ": a value may not hold a NUL character";
+            error = name + "=" + host::Printable(value) + ": a value may not hold a NUL character";
             return false;
         }
         given.Set(row.setting, value, name);
@@ -29,7 +29,7 @@ bool LoadPageSettings(device::DeviceTable devices, DeviceSettings& settings, std
     // The screenshot is offered on the page by its name; a folder in it would put it where
     // nothing is offered from.
     if (const std::string& shot = given.Value(Setting::Screenshot); shot.find_first_of("/\\") != std::string::npos) {
-        error = given.Name(Setting::Screenshot) + "=" + PrintablePath(shot) +
+        error = given.Name(Setting::Screenshot) + "=" + host::PrintablePath(shot) +
                 ": a file name without folders (no / or \\), e.g. end.png";
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ TEST_P(CommandLine, PrintsOrRefusesAndStartsNothing)
     if (GetParam().lines > 0) {
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), GetParam().lines) << result.output;
     }
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << "a raw escape byte";
     // No device: a window with no display server would have been an error naming it.
     EXPECT_EQ(CountLinesWith(result.output, "NUBILO_DEVICE=window"), 0) << result.output;
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "a file was written";
@@ -64,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"setting_without_value", {"--screen"}, 2, {"nubilo: --screen needs a value: --screen="}, 1},
                       ArgumentCase{"switch_with_value", {"--fullscreen=1"}, 2, {"nubilo: --fullscreen takes no value"}, 1},
                       ArgumentCase{"bad_after_good", {"--clock=real", "--screenshot=end.tga"}, 2,
-                                   {"nubilo: --screenshot=end.tga: the file name must end in .png"}, 1}),
+                                   {"nubilo: --screenshot=end.tga: the file name must end in .png"}, 1},
+                      // Control bytes from the command line never reach the terminal raw.
+                      ArgumentCase{"escape_in_argument", {"\x1b[2Jx"}, 2, {"unexpected argument '\\x1b[2Jx'"}, 1},
+                      ArgumentCase{"controls_in_option", {"--a\x07\x08\x7f\rb"}, 2, {"unknown option '--a\\x07\\x08\\x7f\\x0db'"}, 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A menu start: the files go to $XDG_STATE_HOME/nubilo, made private; the current folder gets none.
@@ -109,17 +114,38 @@ TEST(CommandLine, SettingOptionsWinOverTheEnvironment)
     EXPECT_TRUE(dir.Exists("end.png"));
 }
 
-TEST(CommandLine, StateDirThatCannotBeMadeIsOneLine)
+// One line that names the folder it looked in, its control bytes escaped.
+TEST(CommandLine, StateDirThatCannotBeUsedIsOneLineNamingIt)
 {
     ScratchDir dir;
-    dir.Write("state", "a file where the folder would go");
-    nubilo::test::ProgramOptions options{dir.Path(), {}, {{"XDG_STATE_HOME", (dir / "state").string()}}};
-    options.arguments = {"--state-dir"};
-    const auto result = RunProgram(options);
-    EXPECT_EQ(result.exitCode, 2) << result.output;
-    EXPECT_EQ(CountLinesWith(result.output, "--state-dir: cannot use"), 1) << result.output;
-    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    const std::string state = "state\x1b[2J";
+    dir.Write(state, "a file where the folder would go");
+    std::filesystem::create_directory(dir / "open");
+    std::filesystem::permissions(dir / "open", std::filesystem::perms::all);
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::string says;
+    };
+    const std::string base = dir.Path().string();
+    const Case cases[] = {
+        {{{"XDG_STATE_HOME", base + "/" + state}},
+         "nubilo: --state-dir: cannot use the state folder " + base + "/state\\x1b[2J/nubilo (at " + base +
+             "/state\\x1b[2J): Not a directory"},
+        {{{"XDG_STATE_HOME", base + "/open"}},
+         "nubilo: --state-dir: cannot use the state folder " + base + "/open/nubilo (at " + base +
+             "/open): a folder that others can write to"},
+        {{{"XDG_STATE_HOME", "relative"}, {"HOME", "relative"}},
+         "nubilo: --state-dir: neither XDG_STATE_HOME nor HOME is an absolute path, so there is no state folder"},
+    };
+    for (const Case& c : cases) {
+        nubilo::test::ProgramOptions options{dir.Path(), {}, c.environment};
+        options.arguments = {"--state-dir"};
+        const auto result = RunProgram(options);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_EQ(result.output, c.says + "\n");
+    }
     EXPECT_FALSE(dir.Exists("RunInfo.txt"));
+    EXPECT_FALSE(dir.Exists("open/nubilo")) << "made in a folder others can write to";
 }
 
 }  // namespace

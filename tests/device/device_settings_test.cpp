@@ -333,6 +333,11 @@ TEST(DeviceSettings, InputScriptIsReadAndParsedBeforeTheRun)
 
     EXPECT_FALSE(Load({{"NUBILO_INPUT", dir.Path().string()}}, s, error));
     EXPECT_EQ(error, "NUBILO_INPUT=" + dir.Path().string() + ": cannot read the file: Is a directory");
+
+    // A relative name: the message says where it was looked for.
+    const nubilo::test::CurrentScratchDir here;
+    EXPECT_FALSE(Load({{"NUBILO_INPUT", "script.txt"}}, s, error));
+    EXPECT_EQ(error, "NUBILO_INPUT=script.txt: cannot read the file in " + here.Path().string() + ": No such file or directory");
 }
 
 // Every setting's option is its variable: the same value parses to the same settings, and a

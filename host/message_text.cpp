@@ -1,6 +1,8 @@
-#include "device/message_text.h"
+#include "host/message_text.h"
 
-namespace nubilo::device {
+#include <cstdio>
+
+namespace nubilo::host {
 namespace {
 
 void AppendEscaped(std::string& out, std::string_view text, bool inQuotes)
@@ -42,6 +44,14 @@ std::string Printable(std::string_view text, std::size_t maxBytes)
     return out;
 }
 
+void PrintProgramError(std::string_view message)
+{
+    std::string line = "nubilo: ";
+    AppendEscaped(line, message, false);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 std::string PrintablePath(std::string_view path) { return Printable(path, kPathMaxBytes); }
 
 std::string Quoted(std::string_view text)
@@ -58,4 +68,4 @@ std::string Quoted(std::string_view text)
     return out;
 }
 
-}  // namespace nubilo::device
+}  // namespace nubilo::host

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace nubilo::device {
+namespace nubilo::host {
 
 // Where text is cut: a script's words and setting values at 80 bytes; a file name at the
 // longest path the system opens, so any name that can be a file is shown whole.
@@ -22,8 +22,13 @@ std::string Printable(std::string_view text, std::size_t maxBytes = kQuotedMaxBy
 // Printable with a file name's limit.
 std::string PrintablePath(std::string_view path);
 
+// "nubilo: message" and a line end on stderr, every control byte in message escaped as
+// Printable does and nothing cut: for the lines the program ends with, whose words may come
+// from anywhere (an argument, the environment, a path).
+void PrintProgramError(std::string_view message);
+
 // Printable, in double quotes, with '"' and '\' written as \xHH too, so the quotes show where
 // the text ends; a cut is marked after the closing quote: "abc..."... (cut, 100000 bytes in all).
 std::string Quoted(std::string_view text);
 
-}  // namespace nubilo::device
+}  // namespace nubilo::host
