@@ -9,6 +9,9 @@
 #   wine_run.sh icon EXE RUN_DIR           a window run that waits: once its window is up, writes the
 #                                          icon the window gives the X server (its _NET_WM_ICON, as
 #                                          numbers) to RUN_DIR/icon.txt, then ends the run
+#   wine_run.sh state EXE RUN_DIR          one headless run with --state-dir and no HOME; what the
+#                                          state folder (%LOCALAPPDATA%\Nubilo) holds afterwards
+#                                          is copied to RUN_DIR/state
 #   wine_run.sh second EXE RUN_DIR DIR2 DIR3
 #                                          starts a first run in RUN_DIR, and once its script has
 #                                          written RUN_DIR/started.png a second one in DIR2; then
@@ -28,6 +31,7 @@ WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/nubilo-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export XDG_RUNTIME_DIR="$WINEPREFIX"
 pids=()
+arguments=()
 finish() {
   local pid
   for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
@@ -49,7 +53,7 @@ timeout 120 wineboot -i >/dev/null 2>&1 || true
 
 # wine_start DIR: starts the program in DIR in the background; its pid in $started.
 wine_start() {
-  (cd "$1" && exec wine "$exe" >"$1/output.txt" 2>&1) &
+  (cd "$1" && exec wine "$exe" "${arguments[@]}" >"$1/output.txt" 2>&1) &
   started=$!
   pids+=("$started")
 }
@@ -71,6 +75,11 @@ case "$mode" in
     export NUBILO_DEVICE=headless
     wine_start "$run"
     wine_wait "$started" "$run" 90 ;;
+  state)
+    export NUBILO_DEVICE=headless
+    arguments=(--state-dir)
+    (unset HOME XDG_STATE_HOME; wine_start "$run"; wine_wait "$started" "$run" 90)
+    cp -r "$WINEPREFIX"/drive_c/users/*/AppData/Local/Nubilo "$run/state" 2>/dev/null || true ;;
   second)
     export NUBILO_DEVICE=headless
     wine_start "$run"

@@ -361,4 +361,16 @@ TEST_F(WindowsResources, ManifestAsksForDpiAwarenessUtf8AndCommonControls6)
         EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted << " in\n" << manifest;
 }
 
+// A start from the menu keeps its files under %LOCALAPPDATA%\Nubilo, with no HOME or XDG
+// variable to say so, and none in the current folder.
+TEST_F(WineRun, StateDirIsUnderLocalAppData)
+{
+    ScratchDir wine;
+    wine.Write("input.txt", "wait 5\nclose\n");
+    REQUIRE_WINE(RunUnderWine("state", kWindowsExe, wine.Path(), "NUBILO_INPUT='" + (wine / "input.txt").string() + "'"));
+    EXPECT_EQ(ExitOf(wine.Path()), "0\n") << wine.Read("output.txt");
+    EXPECT_NE(wine.Read("state/RunInfo.txt").find("Num Frames : "), std::string::npos) << wine.Read("output.txt");
+    EXPECT_FALSE(wine.Exists("RunInfo.txt"));
+}
+
 }  // namespace
