@@ -69,8 +69,10 @@ function(nubilo_desktop_suites out)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folder}/${script})
       endif()
     endforeach()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     if(desktop)
+      # Its suites are read again when it changes; a file of only in-process tests is not
+      # watched, so editing one does not configure again (a new file does, by the glob).
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
       string(REGEX MATCHALL "TEST(_F|_P)?\\([A-Za-z0-9_]+," found "${text}")
       foreach(test IN LISTS found)
         string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+),$" "\\2" suite "${test}")
