@@ -118,7 +118,7 @@ target_link_options(nubilo_bench PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=w
 # precompressed copies a server sends (scripts/finish-web.mjs).
 set(nubilo_page_copies
     ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/nubilo_page.js ${PROJECT_SOURCE_DIR}/web/nubilo_offline.js
-    ${PROJECT_SOURCE_DIR}/web/nubilo_screen.js
+    ${PROJECT_SOURCE_DIR}/web/nubilo_screen.js ${PROJECT_SOURCE_DIR}/web/nubilo_fetch.js
     ${PROJECT_SOURCE_DIR}/web/nubilo_program.js ${PROJECT_SOURCE_DIR}/web/nubilo_worker.js ${PROJECT_SOURCE_DIR}/web/nubilo_link.js
     ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${PROJECT_SOURCE_DIR}/web/bench.html
     ${PROJECT_SOURCE_DIR}/bench/web/plain.html ${PROJECT_SOURCE_DIR}/Nubilo_Config.txt ${CMAKE_BINARY_DIR}/nubilo_constants.js)

@@ -18,8 +18,8 @@ if (!dir || !template) {
 // What a start without network needs: the build's own files, each checked by the worker against
 // its hash, and those a folder may lack (the configuration file is optional), cached as found.
 const appFiles = ['index.html', 'nubilo_page.js', 'nubilo_offline.js', 'nubilo_screen.js', 'nubilo_program.js',
-  'nubilo_worker.js', 'nubilo_link.js', 'nubilo_constants.js', 'nubilo.js', 'nubilo.wasm', 'manifest.webmanifest',
-  'nubilo-16.png', 'nubilo-32.png', 'nubilo-48.png', 'nubilo-192.png', 'nubilo-256.png', 'nubilo-512.png'];
+  'nubilo_worker.js', 'nubilo_link.js', 'nubilo_fetch.js', 'nubilo_constants.js', 'nubilo.js', 'nubilo.wasm',
+  'manifest.webmanifest',  'nubilo-16.png', 'nubilo-32.png', 'nubilo-48.png', 'nubilo-192.png', 'nubilo-256.png', 'nubilo-512.png'];
 const optionalFiles = ['Nubilo_Config.txt'];
 const missing = appFiles.filter((f) => !existsSync(join(dir, f)));
 if (missing.length > 0) {

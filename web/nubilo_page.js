@@ -389,19 +389,8 @@
     : params.has('config') ? Promise.resolve(new TextEncoder().encode(params.get('config')))
       : fetch('Nubilo_Config.txt', { cache: 'no-store' })
         .then((r) => (r.ok ? r.arrayBuffer().then((b) => new Uint8Array(b)) : null)).catch(() => null);
-  const inputFetch = !params.has('input') ? Promise.resolve(null) : (async () => {
-    const address = params.get('input');
-    let response = null;
-    let reason = '';
-    try {
-      response = await fetch(new URL(address, window.location.href), { cache: 'no-store' });
-      if (!response.ok) reason = 'HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : '');
-    } catch (e) {
-      reason = String(e.message || e);
-    }
-    if (reason) throw new Error('input=' + address + ': cannot read the file: ' + reason);
-    return new Uint8Array(await response.arrayBuffer());
-  })();
+  const inputFetch = !params.has('input') ? Promise.resolve(null)
+    : self.NubiloFetch.sameOriginFile('input', params.get('input'), build.maxScriptBytes);
   inputFetch.catch(() => { /* reported when the program starts */ });
 
   // With reduced motion asked for, a run of the page's own input waits behind Start.

@@ -841,6 +841,10 @@ if (group === 'configuration') {
       ['screen=0x0', 'nubilo: screen=0x0: each side must be 1 to 8192 pixels'],
       ['clock=fast', 'nubilo: clock=fast: must be virtual or real'],
       ['input=missing.txt', 'nubilo: input=missing.txt: cannot read the file: HTTP 404 Not Found'],
+      // Only a path of this site: a link must not make a visitor's browser fetch elsewhere.
+      ['input=http://other.example/run.txt', 'nubilo: input=http://other.example/run.txt: cannot read the file: only a file of this site is read (a path such as scripts/run.txt)'],
+      ['input=//other.example/run.txt', 'nubilo: input=//other.example/run.txt: cannot read the file: only a file of this site is read (a path such as scripts/run.txt)'],
+      ['input=data:text/plain,wait%201', 'nubilo: input=data:text/plain,wait 1: cannot read the file: only a file of this site is read (a path such as scripts/run.txt)'],
       ['input=bad.txt', 'nubilo: input: bad.txt:2: unknown command "jump" (wait, down, move, up, key, activate, close, screenshot, capture)'],
       ['screen=240x320%00junk', 'nubilo: screen=240x320\\x00junk: a value may not hold a NUL character'],
       ['screenshot=../../x.png', 'nubilo: screenshot=../../x.png: a file name without folders (no / or \\), e.g. end.png'],
@@ -861,6 +865,36 @@ if (group === 'configuration') {
       await new Promise((r) => setTimeout(r, 300));
       assert.deepEqual(await browser.evaluate(page), expected, `${query}: after Run again`);
     }
+  });
+
+  test('an input script without end is cut off at the size limit as it streams, with the program\'s message', async (t) => {
+    await startBrowser(pageFolder('page-endless', null));
+    t.after(stopBrowser);
+    // The server's own answers, but for one address that streams script lines until the reader goes.
+    const [serve] = server.listeners('request');
+    server.removeAllListeners('request');
+    let sent = 0;
+    let closed = false;
+    const line = Buffer.from('wait 1\n'.repeat(1 << 14));
+    server.on('request', (request, response) => {
+      if (new URL(request.url, base).pathname !== '/endless.txt') return serve(request, response);
+      response.writeHead(200, { 'Content-Type': 'text/plain' });
+      response.on('close', () => { closed = true; });
+      const more = () => {
+        while (!closed && sent < (1 << 30)) {
+          sent += line.length;
+          if (!response.write(line)) return void response.once('drain', more);
+        }
+        response.end();
+      };
+      more();
+    });
+    await browser.open(`${base}?screen=64x48&input=endless.txt`);
+    await browser.waitFor(ended, 60000);
+    assert.equal(await browser.evaluate("document.getElementById('error').textContent"),
+                 'nubilo: input=endless.txt: the file is larger than 64 MiB');
+    await eventually(() => closed, 10000, 'the page let the stream go');
+    assert.ok(sent < 256 * 1024 * 1024, `${sent} bytes were sent before the page stopped reading`);
   });
 
   test('a display the program cannot drive gets its message as a dialog, then the report', async (t) => {
