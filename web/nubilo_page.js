@@ -19,7 +19,10 @@
   const captureButton = $('capture');
   const runAgainButton = $('run-again');
   const canvas = $('screen');
-  const reducedMotion = !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+  const motionQuery = window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : null;
+  const reducedMotion = !!(motionQuery && motionQuery.matches);
+  // A page's background (embed=1, below): index.html's head has already hidden the controls.
+  const embed = params.get('embed') === '1';
 
   let program = null;        // the program's side, once it is started (in a worker or here)
   let configBytes = null;    // the configuration in use as it was served (null: none), for Copy link
@@ -66,14 +69,17 @@
     canvas.dataset.renderer = p.renderer === 'webgl2' ? 'webgl2' : '2d';
   }
 
+  let framesThisRun = 0;
   function frameShown(steps) {
     ++framesShown;
+    ++framesThisRun;
     stepsRun = steps;
     if (framesShown === 1) {
       $('loading').hidden = true;
       self.NubiloOffline.update();  // under way: a newer build may replace the cached one
-      canvas.focus({ preventScroll: true });
+      if (!embed) canvas.focus({ preventScroll: true });  // a background never takes the focus
     }
+    if (framesThisRun === 1 && embed) updateHidden();  // under reduced motion, this frame stays
     stats.dataset.steps = String(steps);
   }
 
@@ -99,6 +105,7 @@
     const wanted = self.NubiloScreen.defaultScreen(a, a.dpr, a.coarse, Number(params.get('zoom')) > 0 ? Number(params.get('zoom')) : 0);
     if (wanted.width === display.width && wanted.height === display.height) return;
     stopping = true;
+    updateHidden();  // a still background runs until the new size's first frame
     program.push([E.stop, 0, 0, 0]);
   }
   window.addEventListener('resize', areaChanged);
@@ -144,33 +151,34 @@
   // One pen: the primary pointer, which is the mouse or the first finger down.
   const E = build.event;
   canvas.addEventListener('pointerdown', (e) => {
-    if (!e.isPrimary || display === null) return;
+    if (embed || !e.isPrimary || display === null) return;
     if (e.pointerType === 'mouse' && e.button !== 0) return;
     try { canvas.setPointerCapture(e.pointerId); } catch (_) { /* the pointer is already gone */ }
     send([E.penDown, ...displayPoint(e), 0]);
     e.preventDefault();
   });
   canvas.addEventListener('pointermove', (e) => {
-    if (!e.isPrimary || e.buttons === 0 || display === null) return;  // a mouse passing over is no pen
+    if (embed || !e.isPrimary || e.buttons === 0 || display === null) return;  // a mouse passing over is no pen
     send([E.penMove, ...displayPoint(e), 0]);
     e.preventDefault();
   });
   const penUp = (e) => {
-    if (!e.isPrimary || display === null) return;
+    if (embed || !e.isPrimary || display === null) return;
     send([E.penUp, ...displayPoint(e), 0]);
   };
   canvas.addEventListener('pointerup', penUp);
   canvas.addEventListener('pointercancel', penUp);
   // No scrolling, zooming or menus while drawing; the rest of the page pinch-zooms.
   for (const type of ['touchstart', 'touchmove', 'touchend', 'contextmenu', 'dblclick']) {
-    canvas.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+    // A background leaves touches to the page it is behind, so it scrolls.
+    canvas.addEventListener(type, (e) => { if (!embed) e.preventDefault(); }, { passive: false });
   }
 
   // KeyboardEvent.code to the program's virtual key, from the program's own key table.
   const virtualKey = (code) => (Object.hasOwn(build.keyCodes, code) ? build.keyCodes[code] : 0);
 
   function onKey(e, down) {
-    if (!running || dialog.open) return;
+    if (embed || !running || dialog.open) return;  // a background takes no keys
     if (e.target instanceof HTMLButtonElement || e.target instanceof HTMLAnchorElement) {
       if (e.code === 'Enter' || e.code === 'Space') return;  // the page's own controls keep their keys
     }
@@ -193,7 +201,7 @@
 
   // Only a hidden page is inactive: one that is visible but out of focus keeps animating.
   let wasHidden = false;
-  const isHidden = () => document.hidden;
+  const isHidden = () => document.hidden || (embed && (outOfView || still()));
   function updateHidden() {
     const now = isHidden();
     if (now === wasHidden) return;
@@ -203,11 +211,52 @@
   }
   document.addEventListener('visibilitychange', updateHidden);
 
+  // ---- as a page's background (embed=1) ------------------------------------------------------
+  // No bar, buttons, dialogs, report or loading message; the program's own frame fills the frame
+  // in whole cells and follows its size (the display the page chose). The pen follows the
+  // pointer over it with no button pressed (a touch draws while it is down), and lifts over the
+  // exit button's corner, whose box nobody could answer. It pauses, as a hidden page does, while
+  // the frame is scrolled out of view; under reduced motion each run shows its first frame only.
+  let outOfView = false;
+  function still() {
+    return !!(motionQuery && motionQuery.matches) && framesThisRun > 0 && !stopping;
+  }
+  if (embed) {
+    canvas.tabIndex = -1;
+    if (window.IntersectionObserver) {
+      new IntersectionObserver((entries) => {
+        outOfView = !entries[entries.length - 1].isIntersecting;
+        updateHidden();
+      }).observe(stage);
+    }
+    if (motionQuery) motionQuery.addEventListener('change', updateHidden);
+    let penAt = null;  // the cell the pen is down at, while it is
+    const follow = (e) => {
+      if (!e.isPrimary || display === null || still()) return;
+      const [x, y] = displayPoint(e);
+      const size = build.exitButtonSize;
+      const gone = e.type === 'pointerleave' || e.type === 'pointercancel' || (e.type === 'pointerup' && e.pointerType === 'touch');
+      // The program's own hit area: x > width - size and y < size.
+      const wanted = !gone && x >= 0 && y >= 0 && x < display.width && y < display.height &&
+        !(x > display.width - size && y < size);
+      if (wanted) {
+        send([penAt === null ? E.penDown : E.penMove, x, y, 0]);
+        penAt = [x, y];
+      } else if (penAt !== null) {
+        send([E.penUp, ...penAt, 0]);  // where it last was: never a release on the button
+        penAt = null;
+      }
+    };
+    for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'pointerleave']) {
+      canvas.addEventListener(type, follow);
+    }
+  }
+
   // ---- dialogs ------------------------------------------------------------------------------
 
   function showDialog(caption, text) {
-    // A run being started again shows none: OK is the only answer.
-    if (stopping) {
+    // A run being started again, or a background, shows none: OK is the only answer.
+    if (stopping || embed) {
       console.log(`nubilo: ${caption}: ${text}`);
       return Promise.resolve();
     }
@@ -324,6 +373,8 @@
   function beginRun() {
     running = true;
     stepsRun = 0;
+    framesThisRun = 0;
+    updateHidden();
     if (!stats.hidden) stats.dataset.steps = '0';
     captureButton.disabled = false;
     program.again();
@@ -393,8 +444,9 @@
     : self.NubiloFetch.sameOriginFile('input', params.get('input'), build.maxScriptBytes);
   inputFetch.catch(() => { /* reported when the program starts */ });
 
-  // With reduced motion asked for, a run of the page's own input waits behind Start.
-  const startGate = !params.has('input') && reducedMotion
+  // With reduced motion asked for, a run of the page's own input waits behind Start (a
+  // background has no Start: it shows its first frame, still).
+  const startGate = !params.has('input') && reducedMotion && !embed
     ? new Promise((open) => {
       const start = $('start');
       start.hidden = false;

@@ -5,6 +5,7 @@
 //   run            the end of a run and Run again, the stats line, a page blurred or hidden
 //   layout         resizing and rotation, exact cells at device-pixel ratios 1, 1.5 and 3
 //   install        compressed transfer, an offline reload, the PNG of a capture
+//   embed          the page as another page's background (embed=1)
 // Settings: NUBILO_WEB_DIR (the page's files), NUBILO_EXECUTABLE (the native program),
 // NUBILO_SCRATCH (a private folder), NUBILO_HOMEPAGE, NUBILO_CHROMIUM (else chromium on PATH).
 // Exits 77 (skipped) where Chromium is not installed; under CI a missing web build fails.
@@ -906,6 +907,139 @@ if (group === 'configuration') {
     await browser.evaluate("document.getElementById('message-ok').click()");
     await browser.waitFor(ended, 10000);
     assert.match(await browser.evaluate("document.getElementById('run-info').textContent"), /Bit depth {2}: 24/);
+  });
+}
+
+if (group === 'embed') {
+  const settle = (ms) => new Promise((r) => setTimeout(r, ms));
+  // A page with the field behind its content, as docs/browser.md shows it; the frame is placed in
+  // the flow (absolute, not fixed) so that scrolling takes it out of view.
+  const host = `<!doctype html><meta charset="utf-8"><title>host</title>
+<style>
+  html, body { margin: 0; background: #fff; }
+  .background { position: absolute; left: 0; top: 0; width: 100%; height: 100vh; border: 0; z-index: 0; }
+  main { position: relative; z-index: 1; pointer-events: none; padding: 2em; height: 3000px; color: #fff; }
+  main a, main button { pointer-events: auto; }
+</style>
+<iframe class="background" src="index.html?embed=1" tabindex="-1" aria-hidden="true" title="Nubilo"></iframe>
+<main><h1>A page</h1><p>Its text over the field.</p></main>`;
+  // An expression evaluated in the frame's own window.
+  const inFrame = (expression) => browser.evaluate(`window.frames[0].eval(${JSON.stringify(expression)})`);
+  const steps = () => inFrame("Number(document.getElementById('stats').dataset.steps || 0)");
+  const frameState = `(() => { const stage = document.getElementById('stage'); const c = document.getElementById('screen');
+    return { display: c.dataset.display, scale: Number(c.dataset.scale), width: stage.clientWidth, height: stage.clientHeight }; })()`;
+  // Whole cells filling the frame: the display is the frame's size in cells, rounded down.
+  const fills = (f) => f.display === `${Math.floor(f.width / f.scale)}x${Math.floor(f.height / f.scale)}`;
+  async function stillFor(ms) {
+    const before = await steps();
+    await settle(ms);
+    return (await steps()) === before;
+  }
+  function hostFolder(name) {
+    const folder = pageFolder(name, readFileSync(exampleConfig));
+    writeFileSync(join(folder, 'host.html'), host);
+    return folder;
+  }
+
+  test('behind a page: it fills the frame in whole cells and follows its size, shows no controls, and the pen follows the pointer', async (t) => {
+    await startBrowser(hostFolder('page-embed'), { width: 800, height: 600 });
+    t.after(stopBrowser);
+    await browser.open(`${base}host.html`);
+    await browser.waitFor(`window.frames[0] && window.frames[0].eval("Number(document.getElementById('stats').dataset.steps || 0) > 5")`, 30000);
+    const first = await inFrame(frameState);
+    assert.equal(first.scale, 1, JSON.stringify(first));
+    assert.ok(fills(first), JSON.stringify(first));
+    const viewport = await browser.evaluate('[window.innerWidth, window.innerHeight]');
+    assert.deepEqual([first.width, first.height], viewport, 'the frame is the size of the page\'s view');
+    // No bar, no buttons or links, no dialog, no report, no loading message: nothing with a box.
+    assert.deepEqual(await inFrame(`Array.from(document.querySelectorAll('#bar, button, a, dialog, .overlay, #report'))
+      .filter((e) => e.getClientRects().length > 0).map((e) => e.id || e.tagName)`), []);
+    assert.equal(await inFrame('document.activeElement === document.body'), true, 'the background took no focus');
+
+    // The pen follows the pointer with no button down: heat under it.
+    const at = [300, 420];
+    for (let i = 0; i < 20; ++i) {
+      await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: at[0] + (i % 2), y: at[1], buttons: 0 });
+      await settle(30);
+    }
+    // The 5x5 cells around a point, as one colour where they are all alike (else null).
+    const blockColour = async ([x, y]) => {
+      const { data } = await browser.send('Page.captureScreenshot', { format: 'png', clip: { x: x - 2, y: y - 2, width: 5, height: 5, scale: 1 } });
+      const block = readPng(Buffer.from(data, 'base64'));
+      const colours = new Set();
+      for (let i = 0; i < block.rgb.length; i += 3) colours.add(`${block.rgb[i]},${block.rgb[i + 1]},${block.rgb[i + 2]}`);
+      return colours.size === 1 ? [...colours][0] : null;
+    };
+    const pen = await blockColour(at);
+    const away = await blockColour([600, 150]);
+    assert.ok(pen !== null && pen !== '0,0,0' && pen !== away, `no heat under the pointer: ${pen}, away from it ${away}`);
+    // Over the exit button's corner the pen lifts: the run goes on, with no box and no end.
+    for (let i = 0; i < 20; ++i) {
+      await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: first.width - 4 - (i % 2), y: 4, buttons: 0 });
+      await settle(30);
+    }
+    await settle(500);
+    assert.equal(await inFrame('document.body.dataset.exitCode'), undefined, 'the pen pressed the exit button');
+    assert.equal(await stillFor(500), false, 'the run goes on');
+    await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: 5, y: 700, buttons: 0 });
+
+    // The frame made smaller: once the resize settles the field is the new size, in whole cells.
+    await browser.evaluate("document.querySelector('iframe').style.height = '333px'");
+    await browser.waitFor(`window.frames[0].eval(${JSON.stringify(`(() => { const f = ${frameState}; return f.height === 333 && f.display === Math.floor(f.width / f.scale) + 'x' + Math.floor(333 / f.scale); })()`)})`, 30000);
+  });
+
+  test('it pauses while scrolled out of view or hidden, and goes on when seen again', async (t) => {
+    await startBrowser(hostFolder('page-embed-hidden'), { width: 800, height: 600 });
+    t.after(stopBrowser);
+    await browser.open(`${base}host.html`);
+    await browser.waitFor(`window.frames[0] && window.frames[0].eval("Number(document.getElementById('stats').dataset.steps || 0) > 5")`, 30000);
+    assert.equal(await stillFor(600), false, 'it runs in view');
+    await browser.evaluate('window.scrollTo(0, 2000)');
+    await settle(500);
+    assert.equal(await stillFor(1500), true, 'steps while scrolled out of view');
+    await browser.evaluate('window.scrollTo(0, 0)');
+    await settle(500);
+    assert.equal(await stillFor(600), false, 'it runs again in view');
+    // Another tab in front hides the page, and the frame with it.
+    const { targetInfos } = await browser.send('Target.getTargets', {}, null);
+    const page = targetInfos.find((info) => info.type === 'page').targetId;
+    const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' }, null);
+    await browser.send('Target.activateTarget', { targetId }, null);
+    await browser.waitFor("document.visibilityState === 'hidden'", 10000);
+    await settle(500);
+    assert.equal(await stillFor(1500), true, 'steps while hidden');
+    await browser.send('Target.closeTarget', { targetId }, null);
+    await browser.send('Target.activateTarget', { targetId: page }, null);
+    await browser.waitFor("document.visibilityState === 'visible'", 10000);
+    await settle(300);
+    assert.equal(await stillFor(600), false, 'it runs again when shown');
+  });
+
+  test('under reduced motion it shows one still frame', async (t) => {
+    await startBrowser(hostFolder('page-embed-still'), { width: 640, height: 480 });
+    t.after(stopBrowser);
+    await browser.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: 'reduce' }] });
+    await browser.open(`${base}host.html`);
+    await browser.waitFor(`window.frames[0] && window.frames[0].eval("Number(document.getElementById('stats').dataset.steps || 0) > 0")`, 30000);
+    await settle(500);
+    const shot = async () => (await browser.send('Page.captureScreenshot', { format: 'png', clip: { x: 0, y: 0, width: 640, height: 480, scale: 1 } })).data;
+    const before = [await steps(), await shot()];
+    assert.ok(fills(await inFrame(frameState)), 'the still frame fills the frame too');
+    assert.equal(await inFrame("document.getElementById('start').getClientRects().length"), 0, 'no Start button');
+    await settle(1500);
+    assert.deepEqual([await steps(), await shot()], before, 'the frame moved');
+  });
+
+  test('offline it starts from the same cache as the page', async (t) => {
+    await startBrowser(hostFolder('page-embed-offline'));
+    t.after(stopBrowser);
+    const url = `${base}index.html?embed=1`;
+    await browser.open(url);
+    await browser.waitFor('navigator.serviceWorker.controller !== null', 30000);
+    await new Promise((done) => server.close(done));
+    server = null;
+    await browser.open(url);
+    await browser.waitFor("Number(document.getElementById('stats').dataset.steps || 0) > 10", 30000);
   });
 }
 
