@@ -314,8 +314,19 @@ public:
         bool shown = false;
         SDL_ClearError();  // the reason, if it fails, is this box's
         {
+#ifdef _WIN32
+            // A box of no window's over the still-shown window (the about box after the exit
+            // button, which ends the run without closing the window) was drawn black under Wine,
+            // though its own pixels were right: the window steps aside for it.
+            const bool stepAside =
+                data.window == nullptr && mWindow != nullptr && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_SHOWN) != 0;
+            if (stepAside) SDL_HideWindow(mWindow);
+#endif
             const DialogWatch watch;
             shown = ShowWithPlainTitle(data, &pressed);
+#ifdef _WIN32
+            if (stepAside) SDL_ShowWindow(mWindow);
+#endif
         }
         // Closed by a close signal: the text still goes out, where a terminal or a log sees it.
         if (host::CloseSignalReceived()) return DeviceBackend::ShowMessageBox(owner, text, caption);

@@ -12,6 +12,10 @@
 #   wine_run.sh state EXE RUN_DIR          one headless run with --state-dir and no HOME; what the
 #                                          state folder (%LOCALAPPDATA%\Nubilo) holds afterwards
 #                                          is copied to RUN_DIR/state
+#   wine_run.sh about EXE RUN_DIR          a window run with nobody's script: clicks the exit button,
+#                                          writes the screen where the about box is to
+#                                          RUN_DIR/about.xwd once it is up, presses Return on it and
+#                                          waits for the run
 #   wine_run.sh second EXE RUN_DIR DIR2 DIR3
 #                                          starts a first run in RUN_DIR, and once its script has
 #                                          written RUN_DIR/started.png a second one in DIR2; then
@@ -39,11 +43,11 @@ finish() {
   # behind, and a new prefix given the same inode could reach the dying server.
   wineserver -k 2>/dev/null || true
   timeout 20 wineserver -w 2>/dev/null || true
-  [ "$mode" != window ] && [ "$mode" != icon ] || stop_x_server
+  [ "$mode" != window ] && [ "$mode" != icon ] && [ "$mode" != about ] || stop_x_server
   rm -rf "$WINEPREFIX"
 }
 trap finish EXIT
-if [ "$mode" = window ] || [ "$mode" = icon ]; then
+if [ "$mode" = window ] || [ "$mode" = icon ] || [ "$mode" = about ]; then
   . "$here/../app/x11_helpers.sh"
   require_x_tools wine_run
   start_x_server wine_run
@@ -109,5 +113,31 @@ case "$mode" in
     [ -z "$win" ] || xprop -id "$win" -f _NET_WM_ICON 32c _NET_WM_ICON >"$run/icon.txt" 2>&1 || true
     kill -KILL "$pid" 2>/dev/null || true
     wine_wait "$pid" "$run" 10 ;;
+  about)
+    export NUBILO_DEVICE=window NUBILO_ZOOM=2
+    unset NUBILO_INPUT
+    wine_start "$run"
+    pid=$started
+    win=$(find_window --pid "$pid" 60 || true)
+    if [ -n "$win" ]; then
+      # The exit button: the display's top-right corner, at zoom 2.
+      xdotool mousemove --window "$win" 462 12 click 1
+      box=""
+      for _ in $(seq 1 100); do
+        box=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Nubilo ver .*/\1/p' | head -n 1)
+        [ -n "$box" ] && [ "$(xwininfo -id "$box" | sed -n 's/^ *Map State: *//p')" = IsViewable ] && break
+        box=""
+        sleep 0.1
+      done
+      if [ -n "$box" ]; then
+        sleep 1  # drawn
+        xwininfo -id "$box" | sed -n 's/^ *Absolute upper-left [XY]: *//p; s/^ *Width: *//p; s/^ *Height: *//p' \
+          | tr '\n' ' ' >"$run/about.txt"
+        xwd -root -silent -out "$run/about.xwd"
+        # No window manager runs: the box is given the keyboard directly.
+        xdotool windowfocus --sync "$box" key Return
+      fi
+    fi
+    wine_wait "$pid" "$run" 30 ;;
   *) echo "wine_run: unknown mode $mode" >&2; exit 2 ;;
 esac

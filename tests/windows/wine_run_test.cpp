@@ -5,6 +5,7 @@
 #include "tests/support/file_text.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/xwd_reader.h"
 #include "tests/windows/windows_program.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,38 @@ TEST_F(WineRun, TheWindowShowsTheProgramsIcon)
     }
     EXPECT_GT(opaque, 32 * 32 / 2) << "the icon is mostly see-through";
     EXPECT_EQ(same, opaque) << "opaque pixels that differ from icon group 101's 32 px picture";
+}
+
+// The about box after the exit button (which ends the run with the window still shown) is drawn
+// on the screen, not left black; Return answers it and the run ends.
+TEST_F(WineRun, TheAboutBoxAfterTheExitButtonIsDrawn)
+{
+    ScratchDir dir;
+    const int status = RunUnderWine("about", kWindowsExe, dir.Path(), "");
+    if (status == 77) GTEST_SKIP() << "no virtual X server or no Wine";
+    ASSERT_EQ(status, 0) << dir.Read("output.txt");
+    ASSERT_TRUE(dir.Exists("about.txt")) << "no about box came up\n" << dir.Read("output.txt");
+    std::istringstream geometry(dir.Read("about.txt"));
+    int left = 0, top = 0, width = 0, height = 0;
+    geometry >> left >> top >> width >> height;
+    ASSERT_GT(width * height, 0) << dir.Read("about.txt");
+    nubilo::test::RgbImage screen;
+    ASSERT_TRUE(nubilo::test::ReadXwd((dir / "about.xwd").string(), screen));
+    ASSERT_LE(left + width, screen.width);
+    ASSERT_LE(top + height, screen.height);
+    // A drawn box is a light face with dark text; an undrawn one is black.
+    int light = 0;
+    int dark = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x) {
+            const unsigned char* p = screen.At(x, y);
+            const int sum = p[0] + p[1] + p[2];
+            light += sum > 3 * 160 ? 1 : 0;
+            dark += sum < 3 * 96 ? 1 : 0;
+        }
+    EXPECT_GT(light, width * height / 2) << "the box's face is not on the screen";
+    EXPECT_GT(dark, 50) << "no text on the box";
+    EXPECT_EQ(ExitOf(dir.Path()), "0\n") << dir.Read("output.txt");
 }
 
 TEST_F(WineRun, ASecondStartFindsTheFirstAndACrashedOneBlocksNothing)
