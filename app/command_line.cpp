@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kHelpHead =
     "Usage: nubilo [--state-dir] [SETTING...]\n"
     "       nubilo --help | --version\n"
+    "       nubilo --root | --window-id ID [--zoom N]   (an XScreenSaver hack)\n"
     "A heat-field toy: particles fall, heat spreads and fades; the pen (left mouse button)\n"
     "adds heat and pulls the particles. The boxed X in the top-right corner ends the run.\n"
     "\n"
@@ -22,6 +23,11 @@ constexpr std::string_view kHelpHead =
     "                 ~/.local/state/nubilo), made private, and open the window as the last\n"
     "                 such run left it; the desktop menu starts nubilo so. Without it the\n"
     "                 files go to the current folder.\n"
+    "\n"
+    "As an XScreenSaver hack (docs/screensaver.md), writing no file, ended by SIGTERM:\n"
+    "  --root         draw on the window XSCREENSAVER_WINDOW names, else the root window\n"
+    "  --window-id ID draw in the X window ID (decimal or 0x hex)\n"
+    "  --zoom N       with either: cells of N x N pixels, 1 to 16 (default 1)\n"
     "\n"
     "Settings, each an option or an environment variable; the option wins. A bad value\n"
     "stops the start with exit status 2.\n";

@@ -39,6 +39,12 @@ mkdir -p "$work/saver" "$work/cwd"
 cp "$scr" "$work/saver/nubilo.scr"
 saver="$work/saver/nubilo.scr"
 
+# lit_pixels FILE: the pixels of an xwd picture of the 1024 x 768 screen (32 bits each, the
+# server's byte order this machine's) whose colour is not black; the padding byte is not looked at.
+lit_pixels() {
+  tail -c $((1024 * 768 * 4)) "$1" | od -An -v -tu4 -w4 | awk '$1 % 16777216 != 0 { n++ } END { print n + 0 }'
+}
+
 # ended_within NAME PID SECONDS: "NAME_exit STATUS" once the run ends, "NAME_exit none" (and
 # SIGKILL) when it is still running after SECONDS.
 ended_within() {
@@ -75,8 +81,12 @@ pid=$!
 pids+=("$pid")
 if win=$(find_window --name "^Nubilo$" 60); then
   echo "full_size $(xwininfo -id "$win" | sed -n 's/^ *Width: //p')x$(xwininfo -id "$win" | sed -n 's/^ *Height: //p')" >>"$result"
-  sleep 3
-  xwd -root -silent -out "$work/full.xwd" || true
+  # The picture, once it shows (a loaded machine may take a while to start Wine's drawing).
+  for i in $(seq 1 30); do
+    xwd -root -silent -out "$work/full.xwd" || true
+    [ "$(lit_pixels "$work/full.xwd")" -gt 1000 ] && break
+    sleep 1
+  done
   xdotool mousemove 502 401
   sleep 2
   echo "full_after_nudge $(kill -0 "$pid" 2>/dev/null && echo running || echo ended)" >>"$result"
@@ -93,7 +103,12 @@ pid=$!
 pids+=("$pid")
 if win=$(find_window --name "^Nubilo$" 60); then
   sleep 2
-  xdotool key space
+  # Again each second while it runs: a window that has just come up may not take keys yet.
+  for i in $(seq 1 20); do
+    kill -0 "$pid" 2>/dev/null || break
+    xdotool key space
+    sleep 1
+  done
 fi
 ended_within full_key "$pid" 20
 

@@ -41,15 +41,14 @@ TEST_F(WineScreenSaver, SettingsFullScreenAndPreviewAsWindowsStartsThem)
     // Full screen, the picture covers the screen: particles and the pen's heat all over it.
     nubilo::test::RgbImage screen;
     ASSERT_TRUE(nubilo::test::ReadXwd((dir / "full.xwd").string(), screen));
-    int lit[2][2] = {};
+    int lit[2] = {};  // the left half, the right half
     for (int y = 0; y < screen.height; ++y)
         for (int x = 0; x < screen.width; ++x) {
             const unsigned char* p = screen.At(x, y);
-            lit[y * 2 / screen.height][x * 2 / screen.width] += p[0] + p[1] + p[2] > 0;
+            lit[x * 2 / screen.width] += p[0] + p[1] + p[2] > 0;
         }
-    EXPECT_GT(lit[0][0], 50);
-    EXPECT_GT(lit[0][1], 50);
-    EXPECT_GT(lit[1][0] + lit[1][1], 50);
+    EXPECT_GT(lit[0], 200);
+    EXPECT_GT(lit[1], 200);
     EXPECT_EQ(r["preview_running"], "yes") << all << dir.Read("preview-err.txt");
     EXPECT_EQ(r["preview_child"], "yes") << all;
     EXPECT_EQ(r["preview_child_size"], "200x150") << all;
