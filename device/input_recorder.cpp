@@ -17,19 +17,20 @@ InputRecorder::~InputRecorder()
     if (mFile != nullptr) std::fclose(mFile);
 }
 
-bool InputRecorder::Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error)
+bool InputRecorder::Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error,
+                         std::string_view setting)
 {
-    const std::string shown = host::PrintablePath(path);
+    const std::string shown = std::string(setting) + "=" + host::PrintablePath(path);
     host::OutputFile file;
     std::string reason;
     // Put in place at once, not at the end: a run that is killed still leaves what it received.
     std::FILE* stream = file.Open(path, reason) ? file.Publish(reason) : nullptr;
     if (stream == nullptr) {
-        error = "NUBILO_RECORD=" + shown + ": cannot create the file: " + reason;
+        error = shown + ": cannot create the file: " + reason;
         return false;
     }
     mFile = stream;
-    mShownPath = shown;
+    mShown = shown;
     mSteps = platform::StepsEnded();
     mWhole = 0;
     mFailed = false;
@@ -75,7 +76,7 @@ void InputRecorder::Line(const char* text)
     if (ftruncate(fd, static_cast<off_t>(mWhole)) != 0) {
         // Nothing more to try; the message below still says recording stopped.
     }
-    std::fprintf(stderr, "nubilo: NUBILO_RECORD=%s: cannot write: %s; recording stops here\n", mShownPath.c_str(),
+    std::fprintf(stderr, "nubilo: %s: cannot write: %s; recording stops here\n", mShown.c_str(),
                  std::strerror(error));
     // What was asked for is not all there.
     host::NoteMissingOutput();

@@ -12,10 +12,13 @@
 // the record then counts as a missing output (exit code 3).
 #pragma once
 
+#include "device/setting_table.h"
+
 #include "platform/win_types.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <string>
 
 namespace nubilo::device {
@@ -28,8 +31,10 @@ public:
     InputRecorder& operator=(const InputRecorder&) = delete;
 
     // Puts a new file at path and writes a comment naming the display. False with a one-line
-    // reason when it cannot be made.
-    bool Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error);
+    // reason when it cannot be made. Messages call the file setting=path, setting being what the
+    // user gave it as (NUBILO_RECORD or --record).
+    bool Open(const std::string& path, std::uint32_t width, std::uint32_t height, std::string& error,
+              std::string_view setting = RowOf(Setting::Record).variable);
 
     // message: WM_LBUTTONDOWN, WM_MOUSEMOVE or WM_LBUTTONUP, at display pixel (x, y).
     void Pen(UINT message, int x, int y);
@@ -48,7 +53,7 @@ private:
     void Line(const char* text);
 
     std::FILE* mFile = nullptr;  // written through its descriptor, a whole line a call
-    std::string mShownPath;
+    std::string mShown;  // setting=path, as messages show it
     std::uint64_t mSteps = 0;   // StepsEnded() at the last line
     long long mWhole = 0;       // bytes of whole lines in the file
     bool mFailed = false;

@@ -13,8 +13,9 @@
 
 namespace nubilo::device {
 
-// A new setting is a name here and a row in setting_table.cpp; --help, the command line, the
-// page and the documentation checks follow from the row.
+// A new setting is a name here, a row in setting_table.cpp and its reading in
+// LoadDeviceSettings; --help, the command line, the page and the documentation checks follow
+// from the row.
 enum class Setting : std::uint8_t {
     Device,
     Screen,

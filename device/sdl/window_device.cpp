@@ -183,7 +183,9 @@ public:
         if (mSettings.verbose) std::fprintf(stderr, "nubilo: window: %s\n", description.c_str());
         if (!mSettings.recordPath.empty()) {
             const GXDisplayProperties& props = DisplayProperties();
-            if (!mRecorder.Open(mSettings.recordPath, props.cxWidth, props.cyHeight, error)) return false;
+            if (!mRecorder.Open(mSettings.recordPath, props.cxWidth, props.cyHeight, error,
+                                mSettings.given.Name(Setting::Record)))
+                return false;
         }
         return true;
     }

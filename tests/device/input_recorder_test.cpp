@@ -82,6 +82,9 @@ TEST(InputRecorder, AFileThatCannotBeMadeIsOneLine)
     std::string error;
     EXPECT_FALSE(recorder.Open("/nonexistent-folder/session.txt", 240, 320, error));
     EXPECT_EQ(error, "NUBILO_RECORD=/nonexistent-folder/session.txt: cannot create the file: No such file or directory");
+    // Named as the setting was given.
+    EXPECT_FALSE(recorder.Open("/nonexistent-folder/session.txt", 240, 320, error, "--record"));
+    EXPECT_EQ(error, "--record=/nonexistent-folder/session.txt: cannot create the file: No such file or directory");
 }
 
 }  // namespace
