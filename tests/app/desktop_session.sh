@@ -7,6 +7,7 @@
 #   CASE    signal-dialog   SIGTERM while the about box is up
 #           signal-running  SIGTERM while the run draws
 #           signals-dialog  SIGTERM then SIGHUP GAP_MS (0, 2, ...) apart while the about box is up
+#           dialog-killed   the about box's helper process killed while it is up
 #           screen-saver    the server's saver (xset s 2 0) with nothing open, beside the window,
 #                           in full screen and after it (SCREEN_SAVER_STATE: the query tool)
 #           scripted        NUBILO_INPUT ends the run; its about box answers itself
@@ -196,6 +197,17 @@ case "$case_name" in
     ends 10
     sleep 0.5
     [ "$server" = weston ] || say "about_box_after $(xwininfo -root -tree | grep -c '"Nubilo ver' || true)"
+    ;;
+  dialog-killed)
+    # Someone else ends the box (SIGKILL to its process): the run goes on to its end, and the
+    # one line on stderr gives this box's reason.
+    start
+    win=$(window)
+    close_with_ctrl_q "$win" 20 20
+    about_box_up && say "about_box_up yes" || say "about_box_up no"
+    for helper in $(ps -o pid= --ppid "$prog"); do kill -KILL "$helper"; done
+    ends 10
+    say "reason $(sed -n 's/^nubilo: cannot show dialogs in a window (\(.*\)); they follow here$/\1/p' "$work/output.txt")"
     ;;
   screen-saver)
     # saver_within SECONDS: "on" as soon as the server's saver starts, "off" if it has not by then.

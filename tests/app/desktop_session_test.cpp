@@ -89,6 +89,19 @@ TEST(DesktopSession, TwoCloseSignalsWithTheAboutBoxUpLeaveNoDialog)
         }
 }
 
+// A box ended by someone else is reported with its own reason: SDL's X11 box is no zenity's.
+TEST(DesktopSession, AKilledAboutBoxIsReportedWithItsOwnReason)
+{
+    ScratchDir dir;
+    RUN_OR_SKIP(s, "x11", "dialog-killed", dir);
+    EXPECT_EQ(s.result.at("about_box_up"), "yes");
+    EXPECT_EQ(s.result.at("exit"), "0") << dir.Read("output.txt");
+    EXPECT_EQ(s.result.at("about_text"), "yes") << dir.Read("output.txt");
+    const std::string reason = s.result.at("reason");
+    EXPECT_FALSE(reason.empty()) << dir.Read("output.txt");
+    EXPECT_EQ(reason.find("zenity"), std::string::npos) << reason;
+}
+
 // The screen saver starts beside a window, as it does with nothing open (the control, which
 // shows that the server's saver works), is held off in full screen, and starts again once the
 // window has left it.
