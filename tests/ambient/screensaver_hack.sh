@@ -30,15 +30,30 @@ cleanup() {
 trap cleanup EXIT
 start_x_server screensaver_hack
 
-# A window of another program, black on black so only what is drawn in it shows: xlogo's
-# drawing window, the one child of its top-level window (which is given to window_size).
+# other_window NAME GEOMETRY: a window of another program, black on black so only what is drawn
+# in it shows: xlogo's drawing window, the one child of its top-level window. Sets $NAME to the
+# drawing window, ${NAME}_top to the top-level one and ${NAME}_pid to xlogo's process.
 other_window() {
   local title=$1 geometry=$2 top
   xlogo -name "$title" -title "$title" -bg black -fg black -geometry "$geometry" >/dev/null 2>&1 &
   pids+=($!)
+  printf -v "${title}_pid" %s "$!"
   top=$(find_window --name "^$title\$" 20)
-  echo "$top" >"$work/$title.top"
-  xwininfo -id "$top" -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | head -n 1
+  printf -v "${title}_top" %s "$top"
+  printf -v "$title" %s "$(xwininfo -id "$top" -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | head -n 1)"
+}
+
+# ends_by_itself NAME PID SECONDS: "NAME_end self" once the process is gone within SECONDS,
+# "NAME_end running" (and SIGKILL) if not.
+ends_by_itself() {
+  local name=$1 pid=$2 i
+  for i in $(seq 1 $(($3 * 10))); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; echo "${name}_end self" >>"$result"; return 0; }
+    sleep 0.1
+  done
+  echo "${name}_end running" >>"$result"
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
 }
 
 # ends_at_once NAME PID: SIGTERM, then "NAME_end term" once the process is gone within 0.5 s,
@@ -72,12 +87,12 @@ find "$work/runtime" -mindepth 1 >"$work/desktop-files.txt"
 
 cd "$work/run"
 # xscreensaver's way: --root with the window it made in XSCREENSAVER_WINDOW (decimal here).
-saver=$(other_window saver 320x200)
+other_window saver 320x200
 XSCREENSAVER_WINDOW=$((saver)) "$exe" --root >"$work/saver.txt" 2>&1 &
 by_env=$!
 pids+=("$by_env")
 # A preview's way, beside it: --window-id in hex.
-preview=$(other_window preview 200x150)
+other_window preview 200x150
 "$exe" --window-id "$(printf '0x%x' "$((preview))")" >"$work/preview.txt" 2>&1 &
 by_id=$!
 pids+=("$by_id")
@@ -85,14 +100,16 @@ sleep 3
 xwd -id "$saver" -silent -out "$work/saver.xwd"
 xwd -id "$preview" -silent -out "$work/preview.xwd"
 # The saver's window grows: the picture follows it.
-xdotool windowsize "$(cat "$work/saver.top")" 400 300
+xdotool windowsize "$saver_top" 400 300
 sleep 3
 xwd -id "$saver" -silent -out "$work/saver-grown.xwd"
 echo "desktop_alive $(alive "$desktop")" >>"$result"
 echo "saver_alive $(alive "$by_env")" >>"$result"
 echo "preview_alive $(alive "$by_id")" >>"$result"
 ends_at_once saver "$by_env"
-ends_at_once preview "$by_id"
+# The preview's window goes (its program ends): nothing is left to draw in, so the hack ends.
+kill -TERM "$preview_pid"
+ends_by_itself preview "$by_id" 10
 
 # The root window itself.
 "$exe" --root >"$work/root.txt" 2>&1 &

@@ -1,6 +1,7 @@
 // The program as an XScreenSaver hack, whole program, on a private virtual X server: in the
 // window XSCREENSAVER_WINDOW names, in another program's window by --window-id and on the root,
-// beside an open Nubilo and each other; each ends within 0.5 s of SIGTERM and writes nothing.
+// beside an open Nubilo and each other; each ends within 0.5 s of SIGTERM, or by itself once its
+// window goes, and writes nothing.
 // Bounded in time; what it starts it ends by process id (screensaver_hack.sh).
 #include "tests/support/scratch_dir.h"
 #include "tests/support/xwd_reader.h"
@@ -54,7 +55,8 @@ TEST(ScreenSaverHack, DrawsWhereItIsToldBesideOthersAndEndsAtOnceOnSigterm)
     // No one-instance rule: an open Nubilo and two hacks at once, then one on the root.
     for (const char* key : {"desktop_alive", "saver_alive", "preview_alive", "root_alive"})
         EXPECT_EQ(result[key], "yes") << key << "\n" << dir.Read("saver.txt") << dir.Read("preview.txt");
-    for (const char* key : {"saver_end", "preview_end", "root_end"}) EXPECT_EQ(result[key], "term") << key;
+    for (const char* key : {"saver_end", "root_end"}) EXPECT_EQ(result[key], "term") << key;
+    EXPECT_EQ(result["preview_end"], "self") << "the hack outlived its window";
     EXPECT_EQ(result["files"], "0") << dir.Read("files.txt");
 
     // The windows were black on black; the hacks' pictures fill them (the pen path and the
