@@ -1,5 +1,6 @@
 #include "app/ambient_command_line.h"
 
+#include "device/device_settings.h"
 #include "platform/ascii_case.h"
 
 #include <charconv>
@@ -90,8 +91,8 @@ AmbientCommand ReadHack(int argc, const char* const* argv, EnvLookup lookup)
         } else if (TakeOption("zoom", argc, argv, i, value, hasValue)) {
             int zoom = 0;
             const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), zoom);
-            if (!hasValue || code != std::errc{} || end != value.data() + value.size() || zoom < 1 || zoom > 16)
-                return Bad(argument + ": a zoom from 1 to 16 is needed" +
+            if (!hasValue || code != std::errc{} || end != value.data() + value.size() || zoom < 1 || zoom > device::kMaxZoom)
+                return Bad(argument + ": a zoom from 1 to " + std::to_string(device::kMaxZoom) + " is needed" +
                            (hasValue ? " (not '" + std::string(value) + "')" : std::string()));
             command.zoom = zoom;
         } else {

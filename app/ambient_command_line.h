@@ -1,7 +1,7 @@
 // The command lines of the screen-saver hosts, read before the program's own:
 //   an XScreenSaver hack:  --root           the root window, or XSCREENSAVER_WINDOW's when set
 //                          --window-id ID   the X window ID (decimal or 0x hex)
-//                          --zoom N         cells of N x N pixels (1 to 16; default 1)
+//                          --zoom N         cells of N x N pixels (1 to kMaxZoom, 16; default 1)
 //                          (each also with one dash, and ID or N after '=')
 //   a Windows screen saver (the program started as nubilo.scr):
 //                          /s               run over every monitor until the user is back
