@@ -12,9 +12,6 @@
 namespace nubilo::host {
 namespace {
 
-// As many links as the kernel follows in one path before it gives up.
-constexpr int kMaxLinkHops = 40;
-
 // The temporaries being written, where a signal handler can find them: a slot's folder is -1
 // when free, kFilling while its name is set, else the open folder the name is in.
 constexpr int kFilling = -2;

@@ -72,6 +72,10 @@ private:
 inline constexpr const char* kForeignLinkReason = "a link that belongs to another user; not followed";
 inline constexpr const char* kNoFreeNameReason = "every name is taken";
 
+// As many links as the kernel follows in one path before it gives up; the output files and the
+// state folder follow no more.
+inline constexpr int kMaxLinkHops = 40;
+
 // Longest name of one path component; the temporary names stay within it.
 inline constexpr std::size_t kMaxNameBytes = 255;
 

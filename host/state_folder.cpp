@@ -13,8 +13,6 @@
 namespace nubilo::host {
 namespace {
 
-constexpr int kMaxLinkHops = 40;  // as many as the kernel follows in one path
-
 bool TrustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
 
 // Only its owner can change what it holds: not writable by others, or sticky.
