@@ -80,6 +80,7 @@ void FrameChanges::Reset(int width, int height)
     mTiles = (mWidth + kTileColumns - 1) / kTileColumns;
     mChanged.assign(static_cast<std::size_t>(mTiles), 0);
     mZero.assign(static_cast<std::size_t>(mTiles), 0);
+    mRowChanged.assign(static_cast<std::size_t>(mTiles), 0);
     const int bands = (mHeight + kBandRows - 1) / kBandRows;
     mBlack.assign(static_cast<std::size_t>(bands) * static_cast<std::size_t>(mTiles), 0);
     mRects.assign(static_cast<std::size_t>(std::max(bands * ((mTiles + 1) / 2), 1)), FrameRect{});
@@ -105,6 +106,7 @@ std::span<const FrameRect> FrameChanges::Compare(const std::uint16_t* frame, int
     std::size_t count = 0;
     std::uint8_t* const changed = mChanged.data();
     std::uint8_t* const zero = mZero.data();
+    std::uint8_t* const rowChanged = mRowChanged.data();
     const int wholeTiles = mWidth / kTileColumns;
     for (int top = 0; top < mHeight; top += kBandRows) {
         const int bottom = std::min(top + kBandRows, mHeight);
@@ -114,21 +116,36 @@ std::span<const FrameRect> FrameChanges::Compare(const std::uint16_t* frame, int
         for (int y = top; y < bottom; ++y) {
             const std::uint16_t* now = row(y);
             std::uint16_t* before = &mPrevious[static_cast<std::size_t>(y) * mWidth];
+            bool rowAny = false;
             // The whole tiles, then the one the right edge cuts.
             for (int t = 0; t < wholeTiles; ++t) {
                 const int x = t * kTileColumns;
                 const TileRow tile = black[t] != 0 ? CompareWholeTileRowOnBlack(now + x, before + x)
                                                    : CompareWholeTileRow(now + x, before + x);
                 zero[t] &= static_cast<std::uint8_t>(tile.black);
-                changed[t] |= static_cast<std::uint8_t>(tile.changed);
-                any |= tile.changed;
+                rowChanged[t] = static_cast<std::uint8_t>(tile.changed);
+                rowAny |= tile.changed;
             }
             if (wholeTiles < mTiles) {
                 const int x = wholeTiles * kTileColumns;
                 const TileRow tile = ComparePartTileRow(now + x, before + x, mWidth - x);
                 zero[wholeTiles] &= static_cast<std::uint8_t>(tile.black);
-                changed[wholeTiles] |= static_cast<std::uint8_t>(tile.changed);
-                any |= tile.changed;
+                rowChanged[wholeTiles] = static_cast<std::uint8_t>(tile.changed);
+                rowAny |= tile.changed;
+            }
+            if (!rowAny) continue;
+            any = true;
+            for (int t = 0; t < mTiles;) {
+                if (rowChanged[t] == 0) {
+                    ++t;
+                    continue;
+                }
+                const int start = t;
+                while (t < mTiles && rowChanged[t] != 0) changed[t++] = 1;
+                if (sink != nullptr) {
+                    const int x = start * kTileColumns;
+                    sink->changed(sink->context, FrameRect{x, y, std::min(t * kTileColumns, mWidth) - x, 1});
+                }
             }
         }
         std::copy_n(zero, mTiles, black);  // the frame before is now this one, here too
@@ -143,7 +160,6 @@ std::span<const FrameRect> FrameChanges::Compare(const std::uint16_t* frame, int
             const int x = start * kTileColumns;
             const int width = std::min(t * kTileColumns, mWidth) - x;
             const FrameRect run{x, top, width, bottom - top};
-            if (sink != nullptr) sink->changed(sink->context, run);
             // A run right under the last one, as wide, joins it: where whole bands change (a
             // small display is all heat), the frame goes out as one rectangle, not one a band.
             FrameRect* last = count > 0 ? &mRects[count - 1] : nullptr;

@@ -30,9 +30,11 @@ public:
     // The most rectangles one Compare gives.
     std::size_t MaxRects() const { return mRects.size(); }
 
-    // Told of each run of changed tiles in a band as soon as that band is compared, while its
-    // rows are still in the caches: a window draws them there and then instead of reading the
-    // frame again afterwards. The runs together are exactly the rectangles Compare returns.
+    // Told of each run of changed tiles in one row as soon as that row is compared, while it is
+    // still in the caches: a window draws it there and then instead of reading the frame again
+    // afterwards, and leaves the tiles' rows that did not change as they are. The runs lie
+    // within the rectangles Compare returns and hold every pixel that changed; a first frame
+    // is one run, all of it.
     struct RunSink {
         void (*changed)(void* context, const FrameRect& run);
         void* context;
@@ -51,6 +53,7 @@ private:
     int mTiles = 0;  // tiles across
     std::vector<std::uint8_t> mChanged;  // per tile of the band being compared
     std::vector<std::uint8_t> mZero;     // per tile of the band being compared: all black so far
+    std::vector<std::uint8_t> mRowChanged;  // per tile of the row being compared
     std::vector<std::uint8_t> mBlack;    // per tile of mPrevious, band after band: all black
     std::vector<FrameRect> mRects;
 };

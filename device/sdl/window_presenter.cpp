@@ -236,8 +236,10 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
         else
             SDL_FillRect(mSurface, nullptr, SDL_MapRGB(mSurface->format, 0, 0, 0));
     }
-    // Our own scaler draws each band's changes as soon as they are found, while the band is still
-    // in the caches; SDL's blit draws the rectangles afterwards.
+    // Our own scaler draws each row's changes as soon as they are found, while the row is still
+    // in the caches, and leaves the rows of a tile that did not change; SDL's blit draws the
+    // rectangles afterwards. The window's pixels hold the frame before wherever nothing changed:
+    // a new surface or an exposed window is sent whole.
     struct Drawing {
         FrameScaler* scaler;
         const std::uint16_t* pixels;
@@ -246,7 +248,7 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
     } drawing{&mScaler, pixels, pitch, &mTarget};
     const FrameChanges::RunSink draw{[](void* context, const FrameRect& run) {
                                          const auto& d = *static_cast<const Drawing*>(context);
-                                         d.scaler->DrawPart(d.pixels, d.pitch, *d.target, run);
+                                         d.scaler->DrawRowPart(d.pixels, d.pitch, *d.target, run);
                                      },
                                      &drawing};
     const std::span<const FrameRect> changed = frame != nullptr

@@ -179,6 +179,42 @@ void FrameScaler::DrawPart(const std::uint16_t* frame, int framePitch, const Pix
     DrawRegion(frame, framePitch, target, CoveredBy(part, target));
 }
 
+void FrameScaler::DrawRowPart(const std::uint16_t* frame, int framePitch, const PixelTarget& target,
+                              const FrameRect& part)
+{
+    const int z = mView.zoom;
+    const int left = mView.x + part.x * z;
+    const int top = mView.y + part.y * z;
+    const int width = part.width * z;
+    if (frame == nullptr || target.pixels == nullptr || target.bytesPerPixel != 4 || part.height != 1 ||
+        part.x < 0 || part.width <= 0 || part.x + part.width > mView.width || part.y < 0 || part.y >= mView.height ||
+        left < 0 || top < 0 || left + width > target.width || top + z > target.height) {
+        DrawPart(frame, framePitch, target, part);
+        return;
+    }
+    const auto* src = reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const std::uint8_t*>(frame) +
+                                                             static_cast<std::ptrdiff_t>(part.y) * framePitch) +
+                      part.x;
+    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target.pixels) +
+                                                 static_cast<std::ptrdiff_t>(top) * target.pitch) +
+                left;
+    const unsigned rs = static_cast<unsigned>(target.redShift);
+    const unsigned gs = static_cast<unsigned>(target.greenShift);
+    const unsigned bs = static_cast<unsigned>(target.blueShift);
+    if (z == 1) {
+        Widen(src, part.width, out, rs, gs, bs, target.alphaMask, true);
+        return;
+    }
+    Widen(src, part.width, mRow.data(), rs, gs, bs, target.alphaMask, false);
+    std::uint32_t* zoomed = mZoomed.data();
+    if (!RepeatWhole(mRow.data(), part.width, z, zoomed))
+        for (int i = 0; i < part.width; ++i) std::fill_n(zoomed + i * z, z, mRow[static_cast<std::size_t>(i)]);
+    for (int k = 0; k < z; ++k)
+        StreamCopy(zoomed, width,
+                   reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) +
+                                                    static_cast<std::ptrdiff_t>(k) * target.pitch));
+}
+
 void FrameScaler::Clear(const PixelTarget& target)
 {
     if (target.pixels == nullptr) return;

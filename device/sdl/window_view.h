@@ -57,6 +57,9 @@ public:
     Rect CoveredBy(const FrameRect& part, const PixelTarget& target) const;
     // Draws only that part.
     void DrawPart(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const FrameRect& part);
+    // The same for a part one row high, as a window draws each row's changes: where the part lies
+    // wholly on a 4-byte target, with none of the clipping's divisions.
+    void DrawRowPart(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const FrameRect& part);
     // After the draws of a frame, before the target is handed on: some of them bypass the caches.
     static void FinishDrawing();
 

@@ -27,9 +27,10 @@ std::vector<int> Coverage(const std::vector<FrameRect>& rects)
     return covered;
 }
 
-// The rectangles; and the runs told to a sink on the way, which must cover them exactly, each
-// pixel once.
-std::vector<FrameRect> Changes(FrameChanges& changes, const std::vector<std::uint16_t>& frame)
+// The rectangles; and the runs told to a sink on the way (into runs when given), which must lie
+// within them, none overlapping, each one row high but for a first frame's.
+std::vector<FrameRect> Changes(FrameChanges& changes, const std::vector<std::uint16_t>& frame,
+                               std::vector<FrameRect>* runsOut = nullptr)
 {
     std::vector<FrameRect> runs;
     const FrameChanges::RunSink sink{[](void* context, const FrameRect& run) {
@@ -38,9 +39,15 @@ std::vector<FrameRect> Changes(FrameChanges& changes, const std::vector<std::uin
                                      &runs};
     const auto rects = changes.Compare(frame.data(), kPitch, &sink);
     const std::vector<FrameRect> result(rects.begin(), rects.end());
-    const std::vector<int> covered = Coverage(result);
-    EXPECT_EQ(Coverage(runs), covered) << "the runs are the rectangles";
-    EXPECT_TRUE(std::all_of(covered.begin(), covered.end(), [](int n) { return n <= 1; })) << "none overlap";
+    const std::vector<int> inRects = Coverage(result);
+    const std::vector<int> inRuns = Coverage(runs);
+    for (std::size_t i = 0; i < inRects.size(); ++i) {
+        EXPECT_LE(inRects[i], 1) << "rectangles overlap at pixel " << i;
+        EXPECT_LE(inRuns[i], inRects[i]) << "a run outside the rectangles, or runs overlapping, at pixel " << i;
+    }
+    const bool first = result.size() == 1 && result[0] == FrameRect{0, 0, kWidth, kHeight};
+    for (const FrameRect& run : runs) EXPECT_TRUE(run.height == 1 || first) << run.y;
+    if (runsOut != nullptr) *runsOut = runs;
     return result;
 }
 
@@ -62,15 +69,16 @@ TEST(FrameChanges, ChangedPixelsGiveTheirTilesJoinedInRuns)
     struct Case {
         std::vector<std::pair<int, int>> pixels;  // x, y
         std::vector<FrameRect> rects;
+        std::vector<FrameRect> runs;  // told to the sink: the changed tiles of each row
     };
     const Case cases[] = {
-        {{{40, 17}}, {{32, 16, 32, 4}}},
-        {{{69, 0}}, {{64, 0, 6, 16}}},
-        {{{0, 3}, {69, 5}}, {{0, 0, 32, 16}, {64, 0, 6, 16}}},
-        {{{31, 15}, {32, 15}}, {{0, 0, 64, 16}}},
-        {{{5, 2}, {5, 19}}, {{0, 0, 32, 20}}},
-        {{{5, 2}, {40, 19}}, {{0, 0, 32, 16}, {32, 16, 32, 4}}},
-        {{{5, 2}, {40, 2}, {5, 19}}, {{0, 0, 64, 16}, {0, 16, 32, 4}}},
+        {{{40, 17}}, {{32, 16, 32, 4}}, {{32, 17, 32, 1}}},
+        {{{69, 0}}, {{64, 0, 6, 16}}, {{64, 0, 6, 1}}},
+        {{{0, 3}, {69, 5}}, {{0, 0, 32, 16}, {64, 0, 6, 16}}, {{0, 3, 32, 1}, {64, 5, 6, 1}}},
+        {{{31, 15}, {32, 15}}, {{0, 0, 64, 16}}, {{0, 15, 64, 1}}},
+        {{{5, 2}, {5, 19}}, {{0, 0, 32, 20}}, {{0, 2, 32, 1}, {0, 19, 32, 1}}},
+        {{{5, 2}, {40, 19}}, {{0, 0, 32, 16}, {32, 16, 32, 4}}, {{0, 2, 32, 1}, {32, 19, 32, 1}}},
+        {{{5, 2}, {40, 2}, {5, 19}}, {{0, 0, 64, 16}, {0, 16, 32, 4}}, {{0, 2, 64, 1}, {0, 19, 32, 1}}},
     };
     for (const Case& c : cases) {
         FrameChanges changes;
@@ -78,7 +86,9 @@ TEST(FrameChanges, ChangedPixelsGiveTheirTilesJoinedInRuns)
         std::vector<std::uint16_t> frame(80 * kHeight, 0);
         Changes(changes, frame);
         for (const auto& [x, y] : c.pixels) frame[static_cast<std::size_t>(y) * 80 + x] = 0xF800;
-        EXPECT_EQ(Changes(changes, frame), c.rects) << "first pixel " << c.pixels[0].first << "," << c.pixels[0].second;
+        std::vector<FrameRect> runs;
+        EXPECT_EQ(Changes(changes, frame, &runs), c.rects) << "first pixel " << c.pixels[0].first << "," << c.pixels[0].second;
+        EXPECT_EQ(runs, c.runs) << "first pixel " << c.pixels[0].first << "," << c.pixels[0].second;
         // Remembered: the same frame again changes nothing; back to black changes the same tiles.
         EXPECT_TRUE(Changes(changes, frame).empty());
         std::fill(frame.begin(), frame.end(), 0);

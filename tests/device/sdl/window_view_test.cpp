@@ -137,7 +137,8 @@ TEST(WindowView, WideRowsAtEachZoomWholeAndInPart)
 
 // Every RGB565 value, widened eight at a time where the channels sit as in XRGB8888 and one at a
 // time elsewhere: a row of all of them drawn from each start column (the window's row is then at
-// each alignment), at zoom 1 and 2, with an alpha mask and in another channel order.
+// each alignment), at zoom 1 to 3, with an alpha mask and in another channel order, as a
+// rectangle and as the row's part a window draws for each row's changes.
 TEST(WindowView, EveryColourWidenedAlikeAtEveryAlignmentAndChannelOrder)
 {
     constexpr int kWidth = 65536 / 64 + 3;  // 64 rows hold every value; three more wrap round
@@ -149,10 +150,13 @@ TEST(WindowView, EveryColourWidenedAlikeAtEveryAlignmentAndChannelOrder)
         std::uint32_t alpha;
     };
     for (const Order order : {Order{16, 8, 0, 0}, Order{16, 8, 0, 0xFF000000u}, Order{0, 8, 16, 0xFF000000u}}) {
-        for (const int zoom : {1, 2}) {
-            for (int start = 0; start < 4; ++start) {
+        for (const int zoom : {1, 2, 3}) {
+            for (int variant = 0; variant < 8; ++variant) {
+                const int start = variant / 2;
+                const bool rowPart = variant % 2 == 1;
                 SCOPED_TRACE("shifts " + std::to_string(order.r) + "/" + std::to_string(order.b) + ", zoom " +
-                             std::to_string(zoom) + ", from column " + std::to_string(start));
+                             std::to_string(zoom) + ", from column " + std::to_string(start) +
+                             (rowPart ? ", as a row's part" : ", as a rectangle"));
                 FrameScaler scaler;
                 const ViewLayout view = FitView(kWidth, 1, kWidth * zoom, zoom, 16);
                 ASSERT_EQ(view.zoom, zoom);
@@ -169,7 +173,11 @@ TEST(WindowView, EveryColourWidenedAlikeAtEveryAlignmentAndChannelOrder)
                 target.alphaMask = order.alpha;
                 for (int row = 0; row < kHeight; ++row) {
                     const std::uint16_t* line = &frame[static_cast<std::size_t>(row) * kWidth];
-                    scaler.DrawPart(line, kWidth * 2, target, nubilo::device::FrameRect{start, 0, kWidth - start, 1});
+                    const nubilo::device::FrameRect part{start, 0, kWidth - start, 1};
+                    if (rowPart)
+                        scaler.DrawRowPart(line, kWidth * 2, target, part);
+                    else
+                        scaler.DrawPart(line, kWidth * 2, target, part);
                     FrameScaler::FinishDrawing();
                     for (int x = start * zoom; x < kWidth * zoom; ++x) {
                         const std::uint16_t p = line[x / zoom];
