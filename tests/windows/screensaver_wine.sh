@@ -103,10 +103,11 @@ pid=$!
 pids+=("$pid")
 if win=$(find_window --name "^Nubilo$" 60); then
   sleep 2
-  # Again each second while it runs: a window that has just come up may not take keys yet.
+  # To the saver's window, given the focus (no window manager gives it), again each second
+  # while it runs: a window that has just come up may not take keys yet.
   for i in $(seq 1 20); do
     kill -0 "$pid" 2>/dev/null || break
-    xdotool key space
+    xdotool windowfocus "$win" key space 2>/dev/null || true
     sleep 1
   done
 fi
