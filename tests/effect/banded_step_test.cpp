@@ -1,6 +1,7 @@
 // The step and the frame of a large field shared among threads in bands: bit for bit the plain
 // single-threaded path, whatever the number of threads; and which fields get threads at all.
 #include "effect/band_pool.h"
+#include "effect/kernel_choice.h"
 #include "effect_fixture.h"
 #include "tests/support/reference_kernels.h"
 
@@ -13,6 +14,8 @@
 using nubilo::effect::BandOfRows;
 using nubilo::effect::BandPool;
 using nubilo::effect::BandThreadsForField;
+using nubilo::effect::ChooseStores;
+using nubilo::effect::StoreChoice;
 using nubilo::effect::ForceBandThreads;
 using nubilo::effect::kMaxBandThreads;
 using nubilo::effect::kMinBandedCells;
@@ -25,6 +28,7 @@ protected:
     void TearDown() override
     {
         ForceBandThreads(0);
+        ChooseStores(StoreChoice::Measured);
         EffectTest::TearDown();
     }
 };
@@ -107,10 +111,18 @@ TEST_F(BandedStep, SmallFieldsStayOnOneThreadAndLargeOnesUseTheCores)
 
 // Steps with particles falling and the pen writing heat near a band's edge, each checked against
 // the plain filter of the field it read and the plain mapping of the field it made; then a Render
-// with no step before it, which maps the field in bands.
+// with no step before it, which maps the field in bands. Each kind of store forced, so both
+// kernels run in bands (and the start-up measurement is left to its own test).
 void ExpectThePlainFramesForAnyThreadCount(std::uint32_t width, std::uint32_t height, int steps)
 {
-    for (unsigned threads : {2u, 5u, 8u}) {
+    const struct {
+        StoreChoice stores;
+        unsigned threads;
+    } runs[] = {
+        {StoreChoice::Plain, 2}, {StoreChoice::Plain, 8}, {StoreChoice::Streaming, 5}, {StoreChoice::Streaming, 8}};
+    for (const auto& [stores, threads] : runs) {
+        SCOPED_TRACE(stores == StoreChoice::Streaming ? "streaming stores" : "ordinary stores");
+        ChooseStores(stores);
         ForceBandThreads(threads);
         EffectTest::UseDisplay(width, height);
         ASSERT_NE(gHeatEffect.mBands, nullptr);
