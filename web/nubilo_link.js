@@ -7,6 +7,10 @@ self.NubiloLink = (function () {
   // The longest link Copy link makes: far below what every browser takes, and below the 16 KiB
   // that Node's HTTP server (make serve) allows for a request's whole header.
   const longestLink = 8000;
+  // The most a configz= value may inflate to. A link is anyone's to make, and deflate packs up to
+  // about 1032 bytes in one, so a long enough link would otherwise fill the visitor's memory.
+  // Copy link's own links (at most longestLink characters) inflate to under 7 MB.
+  const largestInflated = 16 * 1024 * 1024;
 
   function toBase64Url(bytes) {
     let text = '';
@@ -22,7 +26,7 @@ self.NubiloLink = (function () {
     return bytes;
   }
 
-  // The bytes through a CompressionStream or DecompressionStream.
+  // The bytes through a CompressionStream.
   async function through(stream, bytes) {
     const out = new Response(new Blob([bytes]).stream().pipeThrough(stream));
     return new Uint8Array(await out.arrayBuffer());
@@ -33,10 +37,30 @@ self.NubiloLink = (function () {
     return toBase64Url(await through(new CompressionStream('deflate-raw'), bytes));
   }
 
-  // configz's value back to the bytes; throws with the reason when it is not one.
+  // configz's value back to the bytes; throws with the reason when it is not one. Inflated a
+  // piece at a time, and let go at the first byte over largestInflated.
   async function decode(text) {
     if (typeof DecompressionStream !== 'function') throw new Error('this browser cannot inflate it');
-    return through(new DecompressionStream('deflate-raw'), fromBase64Url(text));
+    const reader = new Blob([fromBase64Url(text)]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const chunks = [];
+    let total = 0;
+    for (;;) {
+      const piece = await reader.read();
+      if (piece.done) break;
+      total += piece.value.length;
+      if (total > largestInflated) {
+        reader.cancel().catch(() => {});
+        throw new Error(`it inflates to more than ${largestInflated / (1024 * 1024)} MiB`);
+      }
+      chunks.push(piece.value);
+    }
+    const bytes = new Uint8Array(total);
+    let at = 0;
+    for (const c of chunks) {
+      bytes.set(c, at);
+      at += c.length;
+    }
+    return bytes;
   }
 
   return { longestLink, encode, decode };

@@ -16,6 +16,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFile
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { tmpdir } from 'node:os';
+import { deflateRawSync } from 'node:zlib';
 import { Browser, findChromium } from './chromium.mjs';
 import { readPng } from './png.mjs';
 import { serveFolder } from '../../scripts/web-server.mjs';
@@ -850,6 +851,7 @@ if (group === 'configuration') {
       ['screen=240x320%00junk', 'nubilo: screen=240x320\\x00junk: a value may not hold a NUL character'],
       ['screenshot=../../x.png', 'nubilo: screenshot=../../x.png: a file name without folders (no / or \\), e.g. end.png'],
       ['screenshot=a%5Cb.png', 'nubilo: screenshot=a\\b.png: a file name without folders (no / or \\), e.g. end.png'],
+      ['configz=not*base64', 'nubilo: configz: not a configuration from Copy link (not base64url)'],
     ]) {
       await browser.open(`${base}?${query}`);
       await browser.waitFor(ended, 30000);
@@ -866,6 +868,18 @@ if (group === 'configuration') {
       await new Promise((r) => setTimeout(r, 300));
       assert.deepEqual(await browser.evaluate(page), expected, `${query}: after Run again`);
     }
+  });
+
+  test('configz= is let go as it inflates past its bound, so a link cannot fill the visitor\'s memory', async (t) => {
+    await startBrowser(pageFolder('page-inflate', null));
+    t.after(stopBrowser);
+    await browser.open(`${base}?screen=64x48`);
+    // Such a link is too long for make serve, which takes a 16 KiB header: the page's decoder is
+    // asked directly, as a server that takes longer addresses would have it asked.
+    const decoded = (bytes) => browser.evaluate(`NubiloLink.decode('${deflateRawSync(bytes).toString('base64url')}')
+      .then((b) => 'inflated ' + b.length, (e) => e.message)`);
+    assert.equal(await decoded(Buffer.alloc(17 << 20, 0x20)), 'it inflates to more than 16 MiB');
+    assert.equal(await decoded(Buffer.alloc(16 << 20, 0x20)), `inflated ${16 << 20}`);
   });
 
   test('an input script without end is cut off at the size limit as it streams, with the program\'s message', async (t) => {
