@@ -230,7 +230,9 @@
       }).observe(stage);
     }
     if (motionQuery) motionQuery.addEventListener('change', updateHidden);
-    let penAt = null;  // the cell the pen is down at, while it is
+    // A hovering pointer is the pen, down while it is over the field and off the exit button's
+    // corner. The page keeps no pen state: a press while the pen is down is a move to the
+    // program, and a release while it is up is dropped, so each event says only where it is.
     const follow = (e) => {
       if (!e.isPrimary || display === null || still()) return;
       const [x, y] = displayPoint(e);
@@ -239,13 +241,8 @@
       // The program's own hit area: x > width - size and y < size.
       const wanted = !gone && x >= 0 && y >= 0 && x < display.width && y < display.height &&
         !(x > display.width - size && y < size);
-      if (wanted) {
-        send([penAt === null ? E.penDown : E.penMove, x, y, 0]);
-        penAt = [x, y];
-      } else if (penAt !== null) {
-        send([E.penUp, ...penAt, 0]);  // where it last was: never a release on the button
-        penAt = null;
-      }
+      // A release takes no position in the program: it is never a press on the button.
+      send([wanted ? E.penDown : E.penUp, x, y, 0]);
     };
     for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'pointerleave']) {
       canvas.addEventListener(type, follow);
