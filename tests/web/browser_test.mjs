@@ -343,7 +343,8 @@ if (group === 'run') {
     await browser.waitFor(`${stepsRun} > 0`, 30000);
     const first = await browser.evaluate(stepsRun);
     await browser.waitFor(`${stepsRun} > ${first + 5}`, 10000);
-    const text = await browser.waitFor("/^\\d+ steps\\/s · \\d+ frames\\/s$/.test(document.getElementById('stats').textContent) && document.getElementById('stats').textContent", 5000);
+    // A reading taken over a second before the first step says 0: wait for one over a second of steps.
+    const text = await browser.waitFor("/^[1-9]\\d* steps\\/s · [1-9]\\d* frames\\/s$/.test(document.getElementById('stats').textContent) && document.getElementById('stats').textContent", 10000);
     const [steps, frames] = text.match(/\d+/g).map(Number);
     assert.ok(steps > 0 && frames > 0, text);
   });

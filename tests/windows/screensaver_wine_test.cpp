@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,6 +21,8 @@ TEST_F(WineScreenSaver, SettingsFullScreenAndPreviewAsWindowsStartsThem)
 {
     nubilo::test::ScratchDir dir;
     const std::string scr = std::string(NUBILO_WINDOWS_EXE).substr(0, std::string(NUBILO_WINDOWS_EXE).size() - 4) + ".scr";
+    // A Windows build from before the saver was made has the .exe alone: not built, as without the .exe.
+    if (!std::filesystem::exists(scr)) GTEST_SKIP() << scr << " is not built (make windows)";
     const std::string command = "timeout 240 bash '" NUBILO_WINDOWS_TEST_DIR "/screensaver_wine.sh' '" + scr +
                                 "' '" NUBILO_PREVIEW_HOST "' '" + dir.Path().string() + "'";
     const int status = std::system(command.c_str());
