@@ -220,7 +220,9 @@ public:
         // do; the program's own title stays what the program gave (GetWindowTextW still reads it).
         const std::u16string_view product = platform::RegisteredProductName();
         const std::string name = Utf16ToUtf8(product.empty() ? title : product);
-        const Uint32 flags = (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | SDL_WINDOW_RESIZABLE;
+        // Made hidden and shown once its size hints are set: a window manager (or anyone) that
+        // reads them when the window is mapped must find the minimum size there already.
+        const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
         // Never larger than the work area, whatever the zoom: a window's edges are where its
         // user reaches them.
         const SDL_Rect area = WorkArea();
@@ -233,6 +235,7 @@ public:
         // No smaller than the display at zoom 1: smaller, it is cut, and the exit button in the
         // top-right corner goes first. A display larger than the screen has no such size.
         if (width <= area.w && height <= area.h) SDL_SetWindowMinimumSize(mWindow, width, height);
+        if (visible) SDL_ShowWindow(mWindow);
         mActive = visible;
         mPresenter = std::make_unique<WindowPresenter>(mPath, kMaxZoom, mSettings.verbose);
         std::string error;

@@ -31,6 +31,9 @@ BoundedResult RunBounded(const ProgramOptions& options, const std::filesystem::p
 // Polls until the path exists, up to the bound.
 bool WaitForPath(const std::filesystem::path& path, std::chrono::milliseconds bound = kRunBound);
 
+// Polls until the file holds the text, up to the bound.
+bool WaitForText(const std::filesystem::path& path, const std::string& text, std::chrono::milliseconds bound = kRunBound);
+
 // The lock and socket of a running instance in a runtime folder.
 inline constexpr const char* kInstanceSocket = "nubilo-QUORIN.sock";
 inline constexpr const char* kInstanceLock = "nubilo-QUORIN.lock";

@@ -134,6 +134,19 @@ about_box() {  # the about box's window id once it is on the screen, waiting up 
   echo "$id"
 }
 
+# about_boxes_left: the about boxes still on the server once they are gone or 10 s went by. The
+# server drops a killed helper's window only when it sees the helper's connection close, which
+# on a loaded machine can come well after the program has ended.
+about_boxes_left() {
+  local end=$((SECONDS + 10)) n
+  while :; do
+    n=$(xwininfo -root -tree | grep -c '"Nubilo ver' || true)
+    [ "$n" -eq 0 ] || [ "$SECONDS" -ge "$end" ] && break
+    sleep 0.1
+  done
+  echo "$n"
+}
+
 geometry() {  # "width height" of the window and "left right top bottom" of its frame
   sleep 0.7
   local w h extents
@@ -170,8 +183,7 @@ case "$case_name" in
     ps -o pid= --ppid "$prog" 2>/dev/null | tr -d ' ' >>"$work/helpers.txt" || true
     kill -TERM "$prog"
     ends 10
-    sleep 0.3
-    say "about_box_after $(xwininfo -root -tree | grep -c '"Nubilo ver' || true)"
+    say "about_box_after $(about_boxes_left)"
     ;;
   signals-dialog)
     # A close signal and a second one right after it: the second ends the program at once,
@@ -195,8 +207,7 @@ case "$case_name" in
     gap=$(printf '%d.%03d' $((GAP_MS / 1000)) $((GAP_MS % 1000)))
     if [ "$GAP_MS" -eq 0 ]; then kill -TERM "$prog"; kill -HUP "$prog"; else kill -TERM "$prog"; sleep "$gap"; kill -HUP "$prog"; fi
     ends 10
-    sleep 0.5
-    [ "$server" = weston ] || say "about_box_after $(xwininfo -root -tree | grep -c '"Nubilo ver' || true)"
+    [ "$server" = weston ] || say "about_box_after $(about_boxes_left)"
     ;;
   dialog-killed)
     # Someone else ends the box (SIGKILL to its process): the run goes on to its end, and the

@@ -107,9 +107,9 @@ long PeakAddressSpaceKiB(const ProgramOptions& base)
     options.environment["NUBILO_INPUT"] = (dir / "input.txt").string();
     const pid_t pid = nubilo::test::StartProgram(options, dir / "output.txt");
     long peak = 0;
-    if (nubilo::test::WaitForPath(runtime / nubilo::test::kInstanceSocket)) {
-        // Past the first steps, where everything a run holds has been taken.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A large field's stores are measured once its buffers and the workers are all made: by
+    // that line the run holds everything it will. A fixed pause came too soon on a loaded machine.
+    if (nubilo::test::WaitForText(dir / "output.txt", "Large field stores:")) {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         for (std::string line; std::getline(status, line);)
             if (line.rfind("VmPeak:", 0) == 0) peak = std::stol(line.substr(7));
