@@ -998,6 +998,18 @@ if (group === 'embed') {
     assert.equal(await stillFor(500), false, 'the run goes on');
     await browser.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: 5, y: 700, buttons: 0 });
 
+    // A touch draws while it is down, away from where the mouse was: the mouse pen's heat under it.
+    await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    const touchAt = [200, 250];
+    await browser.touch('touchStart', [touchAt]);
+    await eventually(async () => {
+      await browser.touch('touchMove', [[touchAt[0] + 1, touchAt[1]]]);
+      await browser.touch('touchMove', [touchAt]);
+      return (await blockColour(touchAt)) === pen;
+    }, 10000, 'no heat under a held touch');
+    await browser.touch('touchEnd', []);
+    await browser.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+
     // The frame made smaller: once the resize settles the field is the new size, in whole cells.
     await browser.evaluate("document.querySelector('iframe').style.height = '333px'");
     await browser.waitFor(`window.frames[0].eval(${JSON.stringify(`(() => { const f = ${frameState}; return f.height === 333 && f.display === Math.floor(f.width / f.scale) + 'x' + Math.floor(333 / f.scale); })()`)})`, 30000);
