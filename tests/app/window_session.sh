@@ -4,7 +4,9 @@
 #               stroke, leaves full screen with F11, taps, goes back with Alt+Enter, Ctrl+Q;
 #   resize:     a zoom-1 window resized to 500x700, a tap on its border and one on the display,
 #               Ctrl+Q;
-#   desktop:    NUBILO_SCREEN=desktop/2 in full screen, then Ctrl+Q.
+#   desktop:    NUBILO_SCREEN=desktop/2 in full screen, then Ctrl+Q;
+#   action:     the command line of the desktop entry's full-screen action, as the menu starts
+#               it (its state folder under WORK/home), then Ctrl+Q.
 # The program records to WORK/session.txt and saves WORK/window.png; the window's geometry
 # after each step goes to WORK/geometry.txt. Usage: window_session.sh MODE NUBILO WORK
 # Exits 77 when no virtual X server is installed at all; any other missing tool is a failure
@@ -21,11 +23,21 @@ cd "$work"
 # NUBILO_VERBOSE: the way it presents is named on stderr, for the tests to check.
 export NUBILO_DEVICE=window NUBILO_VERBOSE=1 NUBILO_SCREENSHOT="$work/window.png" NUBILO_RECORD="$work/session.txt" XDG_RUNTIME_DIR="$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+arguments=()
 unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_ZOOM NUBILO_FULLSCREEN
 case "$mode" in
   fullscreen) export NUBILO_FULLSCREEN=1 ;;
   resize) export NUBILO_ZOOM=1 ;;
   desktop) export NUBILO_FULLSCREEN=1 NUBILO_SCREEN=desktop/2 ;;
+  action)
+    # The arguments after the program's name on the action's Exec line.
+    entry="$(dirname "$helpers")/../../app/desktop/nubilo.desktop"
+    exec_line=$(sed -n '/^\[Desktop Action FullScreen\]/,/^\[/s/^Exec=//p' "$entry")
+    [ -n "$exec_line" ] || { echo "window_session: no full-screen action in $entry" >&2; exit 1; }
+    read -r -a arguments <<<"${exec_line#* }"
+    export HOME="$work/home"
+    unset XDG_STATE_HOME
+    ;;
   *) echo "window_session: unknown mode $mode" >&2; exit 2 ;;
 esac
 
@@ -35,7 +47,7 @@ timeout 60 bash -c '
   set -eu
   mode=$2
   . "$3"
-  "$0" >"$1/output.txt" 2>&1 &
+  "$0" "${@:4}" >"$1/output.txt" 2>&1 &
   pid=$!
   win=$(find_window --pid "$pid" 20)
   geometry() {
@@ -71,4 +83,4 @@ timeout 60 bash -c '
   fi
   close_with_ctrl_q "$win"
   dismiss_about_box window_session $pid "$1/output.txt"
-' "$exe" "$work" "$mode" "$helpers"
+' "$exe" "$work" "$mode" "$helpers" "${arguments[@]}"

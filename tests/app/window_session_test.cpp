@@ -127,4 +127,20 @@ TEST(WindowSession, DesktopScreenFillsTheMonitorAtZoomN)
     EXPECT_NE(report.find("Height     : 384\r\n"), std::string::npos) << report;
 }
 
+// The menu's full-screen action, run as the desktop entry says: the whole monitor at zoom 3,
+// the run's files in the state folder, and the window's state kept there for the next start.
+TEST(WindowSession, TheDesktopEntrysFullScreenActionFillsTheMonitor)
+{
+    ScratchDir dir;
+    const int status = RunSession("action", dir);
+    if (status == 77) GTEST_SKIP() << "no virtual X server here";
+    ASSERT_EQ(status, 0) << dir.Read("output.txt");
+    EXPECT_EQ(dir.Read("geometry.txt"), "0 0 1024 768 \n") << dir.Read("output.txt");
+    const std::string report = dir.Read("home/.local/state/nubilo/RunInfo.txt");
+    EXPECT_NE(report.find("Width      : 341\r\n"), std::string::npos) << report << dir.Read("output.txt");
+    EXPECT_NE(report.find("Height     : 256\r\n"), std::string::npos) << report;
+    EXPECT_TRUE(dir.Exists("home/.local/state/nubilo/window.txt")) << dir.Read("output.txt");
+    EXPECT_FALSE(dir.Exists("RunInfo.txt")) << "the run's files go to the state folder";
+}
+
 }  // namespace
