@@ -51,7 +51,11 @@ TEST_P(CloseSignal, EndsTheRunWithEverythingANormalEndWrites)
 INSTANTIATE_TEST_SUITE_P(Signals, CloseSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
-TEST(CloseSignal, SecondOfTheSameKindEndsAtOnce)
+// The second close signal, of the same kind or another (systemd sends SIGTERM, then SIGHUP),
+// ends the program at once, by that signal, and the write under way leaves no temporary.
+class SecondCloseSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(SecondCloseSignal, EndsAtOnceAndLeavesNoTemporary)
 {
     ScratchDir dir;
     ScratchDir runtime;
@@ -70,13 +74,16 @@ TEST(CloseSignal, SecondOfTheSameKindEndsAtOnce)
         if (!writing) usleep(1000);
     }
     ASSERT_TRUE(writing) << dir.Read("output.txt");
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(kill(pid, GetParam()), 0);
     const auto result = nubilo::test::WaitBounded(pid);
     ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.signal, SIGTERM) << dir.Read("output.txt");
+    EXPECT_EQ(result.signal, GetParam()) << dir.Read("output.txt");
     EXPECT_FALSE(dir.Exists("end.png"));
     EXPECT_EQ(nubilo::test::ListFolder(dir.Path()), "RunInfo.txt input.txt output.txt") << "no temporary left";
 }
+
+INSTANTIATE_TEST_SUITE_P(AfterSigterm, SecondCloseSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(ClosedPipe, StderrGoneTheRunGoesOnAndWritesEverything)
 {
