@@ -26,42 +26,26 @@ endfunction()
 
 # One GoogleTest executable per test folder; every .cpp in the folder belongs to it.
 # LABELS: ctest labels for all of its tests (desktop: the ones that need a display or Wine).
-# LOCKS: SUITE=LOCK pairs: the suite's tests hold the ctest resource lock LOCK, so no two tests
-# that share what it names run at once (a parallel ctest runs everything else beside them).
 function(nubilo_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE NUBILO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   # Value-parameterised cases are named by their generators; without NO_PRETTY_VALUES this CMake
-  # keeps the printed parameter in the test's name. A suite is its plain and value-parameterised
-  # cases ("Prefix/Suite.Case/N").
-  set(locked)
-  foreach(pair IN LISTS ARG_LOCKS)
-    string(REPLACE "=" ";" pair "${pair}")
-    list(GET pair 0 suite)
-    list(GET pair 1 lock)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${suite}.*:*/${suite}.*"
-      PROPERTIES TIMEOUT 300 RESOURCE_LOCK ${lock} LABELS "${ARG_LABELS}")
-    list(APPEND locked "${suite}.*:*/${suite}.*")
-  endforeach()
+  # keeps the printed parameter in the test's name.
   nubilo_desktop_suites(suites ${sources})
-  if(NOT ARG_LABELS AND suites)
-    list(TRANSFORM suites REPLACE "^(.+)$" "\\1.*:*/\\1.*")
-    list(JOIN suites ":" filter)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${filter}"
-      PROPERTIES TIMEOUT 300 LABELS desktop)
-    list(APPEND locked ${suites})
-  endif()
-  # The rest: all of them when no suite was taken above.
-  list(JOIN locked ":" taken)
-  if(taken)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${taken}"
-      PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
-  else()
+  if(ARG_LABELS OR NOT suites)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+    return()
   endif()
+  # A suite's plain and value-parameterised cases ("Prefix/Suite.Case/N").
+  list(TRANSFORM suites REPLACE "^(.+)$" "\\1.*:*/\\1.*")
+  list(JOIN suites ":" filter)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${filter}"
+    PROPERTIES TIMEOUT 300 LABELS desktop)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${filter}"
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # The test suites among SOURCES that need a desktop: those of a file that runs a harness script

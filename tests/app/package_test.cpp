@@ -53,8 +53,13 @@ fs::path MakePackage(const ScratchDir& dir)
 {
     const fs::path out = dir / "out";
     const std::string log = (dir / "cpack.txt").string();
-    EXPECT_EQ(Shell("timeout 120 '" NUBILO_CPACK "' -G DEB --config '" NUBILO_CPACK_CONFIG "' -B " + Quote(out) + " >'" +
-                    log + "' 2>&1"),
+    // The build is done before any test runs. Named with the build's own generator, CPack would
+    // first build the whole tree again (its preinstall step): a stale tree is then rebuilt under
+    // the binaries the other tests are running, and two package tests build in one folder at
+    // once. Ninja's generator has no such step, and the install itself is cmake_install.cmake,
+    // whichever generator made the tree: the package is the same file for file.
+    EXPECT_EQ(Shell("timeout 120 '" NUBILO_CPACK "' -G DEB --config '" NUBILO_CPACK_CONFIG
+                    "' -D CPACK_CMAKE_GENERATOR=Ninja -B " + Quote(out) + " >'" + log + "' 2>&1"),
               0)
         << ReadFile(log);
     if (!fs::is_directory(out)) return {};
