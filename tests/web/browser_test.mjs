@@ -1057,6 +1057,18 @@ if (group === 'embed') {
     assert.deepEqual([await steps(), await shot()], before, 'the frame moved');
   });
 
+  test('a message box is answered by itself and the end of a run shows no report', async (t) => {
+    await startBrowser(hostFolder('page-embed-ended'), { width: 640, height: 480 });
+    t.after(stopBrowser);
+    // A display the program cannot drive: on the page a box, then the report.
+    await browser.open(`${base}index.html?embed=1&pixel_format=rgb888`);
+    await browser.waitFor('document.body.dataset.exitCode !== undefined', 30000);
+    assert.ok(browser.console.some((l) => l.startsWith('nubilo: Doh!')), browser.console.join('\n'));
+    assert.deepEqual(await browser.evaluate(`Array.from(document.querySelectorAll('dialog, #report, #run-info, #run-again, button, a'))
+      .filter((e) => e.getClientRects().length > 0).map((e) => e.id || e.tagName)`), []);
+    assert.equal(await browser.evaluate("document.getElementById('message').open"), false);
+  });
+
   test('offline it starts from the same cache as the page', async (t) => {
     await startBrowser(hostFolder('page-embed-offline'));
     t.after(stopBrowser);
