@@ -19,10 +19,17 @@ constexpr std::string_view kHelpHead =
     "Options:\n"
     "  -h, --help     print this text and exit\n"
     "  --version      print the version and exit\n"
+#ifdef _WIN32
+    // Windows keeps a program's own files under the user's local application data.
+    "  --state-dir    write the run's files in %LOCALAPPDATA%\\Nubilo, made private, and\n"
+    "                 open the window as the last such run left it. Without it the files go\n"
+    "                 to the current folder.\n"
+#else
     "  --state-dir    write the run's files in $XDG_STATE_HOME/nubilo (by default\n"
     "                 ~/.local/state/nubilo), made private, and open the window as the last\n"
     "                 such run left it; the desktop menu starts nubilo so. Without it the\n"
     "                 files go to the current folder.\n"
+#endif
     "\n"
     "As an XScreenSaver hack (docs/screensaver.md), writing no file, ended by SIGTERM:\n"
     "  --root         draw on the window XSCREENSAVER_WINDOW names, else the root window\n"

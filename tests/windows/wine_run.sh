@@ -9,6 +9,7 @@
 #   wine_run.sh icon EXE RUN_DIR           a window run that waits: once its window is up, writes the
 #                                          icon the window gives the X server (its _NET_WM_ICON, as
 #                                          numbers) to RUN_DIR/icon.txt, then ends the run
+#   wine_run.sh help EXE RUN_DIR           nubilo.exe --help; its text in RUN_DIR/output.txt
 #   wine_run.sh state EXE RUN_DIR          one headless run with --state-dir and no HOME; what the
 #                                          state folder (%LOCALAPPDATA%\Nubilo) holds afterwards
 #                                          is copied to RUN_DIR/state
@@ -77,6 +78,10 @@ wine_wait() {
 case "$mode" in
   headless)
     export NUBILO_DEVICE=headless
+    wine_start "$run"
+    wine_wait "$started" "$run" 90 ;;
+  help)
+    arguments=(--help)
     wine_start "$run"
     wine_wait "$started" "$run" 90 ;;
   state)

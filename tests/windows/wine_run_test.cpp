@@ -406,4 +406,17 @@ TEST_F(WineRun, StateDirIsUnderLocalAppData)
     EXPECT_FALSE(wine.Exists("RunInfo.txt"));
 }
 
+// The Windows program's --help names the state folder it really uses.
+TEST_F(WineRun, HelpNamesTheWindowsStateFolder)
+{
+    ScratchDir wine;
+    REQUIRE_WINE(RunUnderWine("help", kWindowsExe, wine.Path(), ""));
+    EXPECT_EQ(ExitOf(wine.Path()), "0\n") << wine.Read("output.txt");
+    const std::string help = wine.Read("output.txt");
+    EXPECT_NE(help.find("--state-dir    write the run's files in %LOCALAPPDATA%\\Nubilo, made private"),
+              std::string::npos)
+        << help;
+    EXPECT_EQ(help.find("XDG_STATE_HOME"), std::string::npos) << help;
+}
+
 }  // namespace
