@@ -2,14 +2,16 @@
 # The Windows screen saver under Wine on a private virtual X server, in a Wine prefix of its own
 # that is removed afterwards: nubilo.scr /c (the settings box, answered with Return), /s (full
 # screen, ended by moving the mouse: a move of a pixel or two is not enough; and by a key) and
-# /p HWND in a
-# window made for the test (preview_host.exe). Each run is bounded; what was started is ended by
-# process id. Writes "key value" lines to WORKDIR/result.txt.
-# Usage: screensaver_wine.sh NUBILO.SCR PREVIEW_HOST.EXE WORKDIR. Exits 77 without Wine or Xvfb.
+# /p HWND in a window made for the test (preview_host.exe), beside a control that paints such a
+# child with plain GDI (preview_control.exe). Each run is bounded; what was started is ended by
+# process id. Writes "key value" lines to WORKDIR/result.txt, the screens read as .xwd files.
+# Usage: screensaver_wine.sh NUBILO.SCR PREVIEW_HOST.EXE PREVIEW_CONTROL.EXE WORKDIR.
+# Exits 77 without Wine or Xvfb.
 set -euo pipefail
 scr=$1
 host=$2
-work=$3
+control=$3
+work=$4
 command -v wine >/dev/null || exit 77
 [ -f "$scr" ] || { echo "screensaver_wine: $scr is missing: run make windows" >&2; exit 1; }
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -113,10 +115,40 @@ if win=$(find_window --name "^Nubilo$" 60); then
 fi
 ended_within full_key "$pid" 20
 
-# /p HWND: the preview host reports, then closes its window. (Wine 8 does not show what a
-# process draws in a child of another process's window, so its pixels are not read here.)
-timeout 120 wine "$host" "$(winepath -w "$saver")" >"$work/preview.txt" 2>"$work/preview-err.txt" || true
-tr -d '\r' <"$work/preview.txt" | sed 's/^/preview_/' >>"$result"
+# preview_run NAME PROGRAM: PROGRAM /p HWND in the preview host's window; once its child is
+# there and has drawn for two seconds, the screen is read into NAME.xwd and "NAME_child_at X Y"
+# (the child's corner on the screen) recorded; then the host's report, each line as NAME_....
+preview_run() {
+  local name=$1 program=$2 pid i
+  wine "$host" "$program" 5000 >"$work/$name.txt" 2>"$work/$name-err.txt" &
+  pid=$!
+  pids+=("$pid")
+  for i in $(seq 1 900); do
+    grep -q '^child_at' "$work/$name.txt" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if grep -q '^child_at' "$work/$name.txt" 2>/dev/null; then
+    sleep 2
+    xwd -root -silent -out "$work/$name.xwd" || true
+  fi
+  ended_within "${name}_host" "$pid" 60
+  tr -d '\r' <"$work/$name.txt" | sed "s/^/${name}_/" >>"$result"
+}
+
+# The control: a child painted green with plain GDI, first in a window of its own process (the
+# screen shows it: the way of reading it works), then in the preview host's window, another
+# process's. Under Wine 8 the second does not reach the screen: what a process draws in a child
+# of another process's window is not shown there, so the saver's preview cannot be either.
+wine "$control" /own >/dev/null 2>&1 &
+pid=$!
+pids+=("$pid")
+sleep 4
+xwd -root -silent -out "$work/control-own.xwd" || true
+ended_within control_own "$pid" 20
+preview_run control "$(winepath -w "$control")"
+# /p HWND: the saver in the preview host's window, which then closes it.
+preview_run preview "$(winepath -w "$saver")"
 
 find "$work/cwd" "$work/saver" -mindepth 1 ! -path "$saver" >"$work/files.txt"
 echo "files $(wc -l <"$work/files.txt")" >>"$result"

@@ -1,10 +1,14 @@
 // A test's stand-in for the screen-saver settings dialog: makes a 200 x 150 window, starts
 // "SAVER /p HWND" in it as Windows does and, once the saver has made its child window there (or
-// after 60 s), reports on stdout whether the saver runs and the child's size; then destroys the
-// window and reports whether the saver ended with it (within 10 s). Usage: preview_host.exe SAVER
+// after 60 s), tells on stdout where the child is on the screen, gives it HOLD milliseconds of
+// drawing (2000 unless given; the test reads the screen meanwhile), then reports whether the
+// saver runs and the child's size; then destroys the window and reports whether the saver ended
+// with it (within 10 s). Usage: preview_host.exe SAVER [HOLD]
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -26,11 +30,14 @@ void Pump(DWORD milliseconds)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) return 2;
+    if (argc != 2 && argc != 3) return 2;
+    const DWORD hold = argc == 3 ? static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) : 2000;
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"PreviewHost";
+    // Its own pixels blue, so that the screen shows where a child's do not cover them.
+    windowClass.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
     RegisterClassW(&windowClass);
     RECT frame{0, 0, 200, 150};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
@@ -52,7 +59,13 @@ int wmain(int argc, wchar_t** argv)
         Pump(100);
         child = FindWindowExW(preview, nullptr, nullptr, nullptr);
     }
-    Pump(2000);
+    if (child != nullptr) {
+        POINT corner{0, 0};
+        ClientToScreen(child, &corner);
+        std::printf("child_at %ld %ld\n", corner.x, corner.y);
+        std::fflush(stdout);
+    }
+    Pump(hold);
     const bool running = WaitForSingleObject(saver.hProcess, 0) == WAIT_TIMEOUT;
     RECT area{};
     if (child != nullptr) GetClientRect(child, &area);
