@@ -307,6 +307,9 @@ void ExpectTextsForWindowsUsers(const fs::path& folder)
     EXPECT_GE(keys.size(), 6u) << "README.md's input table";
     for (const std::string& key : keys) EXPECT_NE(readme.find(key), std::string::npos) << "README.txt names " << key;
     EXPECT_NE(readme.find("licences/Nubilo.txt"), std::string::npos) << readme;
+    // The state folder where Windows keeps it, and the full-screen view a shortcut can ask for.
+    EXPECT_NE(readme.find("--state-dir keeps the run's files in %LOCALAPPDATA%\\Nubilo"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("--fullscreen\r\n--screen=desktop/3"), std::string::npos) << readme;
 
     const std::string config = WithoutCarriageReturns(ReadFile(folder / "Nubilo_Config.txt"));
     EXPECT_NE(config.find("beside the .exe"), std::string::npos) << config;
