@@ -1,5 +1,6 @@
-// The device settings as the environment and as a page's address give them: any bytes through
-// LoadDeviceSettings and LoadPageSettings. Input line N is the value of the setting table's Nth
+// The device settings as the environment, the command line and a page's address give them: any
+// bytes through LoadDeviceSettings (from the environment, and from options read by
+// ReadSettingOption) and LoadPageSettings. Input line N is the value of the setting table's Nth
 // row (an empty line leaves it unset). Traps when accepted settings break what a device relies
 // on (a display within the limits, pitches that hold the frame, a device from the table), or
 // when a refusal would not be one short, clean line.
@@ -7,6 +8,7 @@
 #include "device/headless_device.h"
 #include "host/message_text.h"
 #include "device/setting_table.h"
+#include "device/setting_values.h"
 #include "device/web/web_device.h"
 #include "device/web/web_page.h"
 
@@ -111,6 +113,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
+    }
+
+    // The same values as options: --name=VALUE, a switch's 1 and 0 as its two options.
+    {
+        nubilo::device::SettingValues options;
+        std::string error;
+        bool read = true;
+        for (const nubilo::device::SettingRow& row : nubilo::device::SettingRows()) {
+            const auto found = gValues.find(row.variable);
+            if (found == gValues.end() || !read) continue;
+            const std::string& value = found->second;
+            const std::string argument = row.offOption != nullptr && value == "1"   ? std::string(row.option)
+                                         : row.offOption != nullptr && value == "0" ? std::string(row.offOption)
+                                                                                    : row.option + ("=" + value);
+            const auto result = nubilo::device::ReadSettingOption(argument, options, error);
+            Check(result != nubilo::device::OptionRead::NotASetting);
+            if (result == nubilo::device::OptionRead::Bad) {
+                CheckRefusal(error);
+                read = false;
+            }
+        }
+        if (read) {
+            nubilo::device::DeviceSettings settings;
+            const auto nothing = [](const char*) -> const char* { return nullptr; };
+            if (nubilo::device::LoadDeviceSettings(options, nothing, kKinds, settings, error))
+                CheckAccepted(settings);
+            else
+                CheckRefusal(error);
+        }
     }
 
     for (const bool page : {false, true}) {
