@@ -35,7 +35,12 @@ self.NubiloFetch = (function () {
       throw tooLarge();
     }
     if (!response.body) return new Uint8Array(await response.arrayBuffer());
-    const reader = response.body.getReader();
+    return readAtMost(response.body.getReader(), limit, tooLarge, fail);
+  }
+
+  // A stream's bytes, read a piece at a time and let go at the first byte over limit (then
+  // tooLarge() is thrown); a failed read throws failed(its reason).
+  async function readAtMost(reader, limit, tooLarge, failed = (reason) => new Error(reason)) {
     const chunks = [];
     let total = 0;
     for (;;) {
@@ -43,7 +48,7 @@ self.NubiloFetch = (function () {
       try {
         piece = await reader.read();
       } catch (e) {
-        throw fail(String(e.message || e));
+        throw failed(String(e.message || e));
       }
       if (piece.done) break;
       total += piece.value.length;
@@ -62,5 +67,5 @@ self.NubiloFetch = (function () {
     return bytes;
   }
 
-  return { sameOriginFile };
+  return { sameOriginFile, readAtMost };
 })();

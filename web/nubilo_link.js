@@ -1,6 +1,7 @@
 // The configuration in a link (Copy link's configz=): the file's bytes as they were served,
 // deflated and in base64url, so that every encoding the program reads (UTF-16 too) and every
 // byte of markup come back as they were. The page's address is the only place they travel.
+// It reads the inflated stream with nubilo_fetch.js's limited reader, so that file comes first.
 'use strict';
 
 self.NubiloLink = (function () {
@@ -42,25 +43,8 @@ self.NubiloLink = (function () {
   async function decode(text) {
     if (typeof DecompressionStream !== 'function') throw new Error('this browser cannot inflate it');
     const reader = new Blob([fromBase64Url(text)]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
-    const chunks = [];
-    let total = 0;
-    for (;;) {
-      const piece = await reader.read();
-      if (piece.done) break;
-      total += piece.value.length;
-      if (total > largestInflated) {
-        reader.cancel().catch(() => {});
-        throw new Error(`it inflates to more than ${largestInflated / (1024 * 1024)} MiB`);
-      }
-      chunks.push(piece.value);
-    }
-    const bytes = new Uint8Array(total);
-    let at = 0;
-    for (const c of chunks) {
-      bytes.set(c, at);
-      at += c.length;
-    }
-    return bytes;
+    return self.NubiloFetch.readAtMost(reader, largestInflated,
+                                       () => new Error(`it inflates to more than ${largestInflated / (1024 * 1024)} MiB`));
   }
 
   return { longestLink, encode, decode };
