@@ -201,4 +201,56 @@ INSTANTIATE_TEST_SUITE_P(Names, LongOutputName,
                                            LongNameCase{"capture_255", true, 255}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// --state-dir pointed into a sticky shared folder where another user laid the way: their link
+// to their open folder, or their open folder with an open nubilo/ in it. The run stops with one
+// line naming the folder and why, and writes nothing there for them to read.
+struct StateTrapCase {
+    const char* label;
+    const char* plant;      // run as nobody in the shared folder
+    const char* stateHome;  // XDG_STATE_HOME, under the shared folder
+    const char* reason;
+};
+
+void PrintTo(const StateTrapCase& c, std::ostream* os) { *os << c.label; }
+
+class StateFolderTrap : public ::testing::TestWithParam<StateTrapCase> {};
+
+TEST_P(StateFolderTrap, AnotherUsersWayIsRefusedAndNothingWritten)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to lay the way as the user nobody";
+    const StateTrapCase& c = GetParam();
+    ScratchDir dir;
+    ScratchDir runtime;
+    const auto shared = SharedFolder(dir, Folder::Sticky);
+    ASSERT_TRUE(RunAsNobody("cd " + ShellQuoted(shared.string()) + " && umask 0 && " + c.plant));
+    std::filesystem::create_directory(dir / "cwd");
+    dir.Write("input.txt", "wait 3\nclose\n");
+    ProgramOptions options{dir / "cwd",
+                           runtime.Path(),
+                           {{"NUBILO_INPUT", (dir / "input.txt").string()},
+                            {"XDG_STATE_HOME", (shared / c.stateHome).string()}}};
+    options.arguments = {"--state-dir"};
+    const auto result = nubilo::test::RunBounded(options, dir / "output.txt");
+    const std::string output = dir.Read("output.txt");
+    ASSERT_FALSE(result.timedOut) << output;
+    EXPECT_EQ(result.exitCode, 2) << output;
+    const std::string state = (shared / c.stateHome).string();
+    EXPECT_EQ(output, "nubilo: --state-dir: cannot use the state folder " + state + "/nubilo (at " + state + "): " +
+                          c.reason + "\n");
+    EXPECT_EQ(nubilo::test::ListFolder(shared / "their"), std::string(c.stateHome) == "their" ? "nubilo" : "")
+        << "nothing made in their folder";
+    if (std::filesystem::exists(shared / "their/nubilo")) {
+        EXPECT_TRUE(std::filesystem::is_empty(shared / "their/nubilo")) << "nothing written in theirs";
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "cwd")) << "nor in the current folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StateFolderTrap,
+    ::testing::Values(StateTrapCase{"their_link_to_their_open_folder", "mkdir their && ln -s their state", "state",
+                                    "a link that belongs to another user; not followed"},
+                      StateTrapCase{"their_open_folder_with_an_open_nubilo", "mkdir -p their/nubilo", "their",
+                                    "a folder that belongs to another user"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
