@@ -1,8 +1,8 @@
 // Outputs written into folders other users can write to: another user's link at an output's
 // name is refused and left alone, whatever it points at; the user's own link is followed; a
 // replaced file keeps its permissions only from the same user and never set-ID bits; names up
-// to the longest a folder takes are written. Run as root, with the user nobody as the other
-// user; skipped otherwise.
+// to the longest a folder takes are written; a state folder on another user's way is refused.
+// Run as root, with the user nobody as the other user; skipped otherwise.
 #include "bounded_run.h"
 #include "tests/support/file_text.h"
 #include "tests/support/scratch_dir.h"
