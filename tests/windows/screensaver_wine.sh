@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows screen saver under Wine on a private virtual X server, in a Wine prefix of its own
 # that is removed afterwards: nubilo.scr /c (the settings box, answered with Return), /s (full
-# screen, ended by moving the mouse: a move of a pixel or two is not enough; and by a key) and
+# screen, ended by moving the mouse: a move of a pixel or two is not enough; by a key; by a
+# click) and
 # /p HWND in a window made for the test (preview_host.exe), beside a control that paints such a
 # child with plain GDI (preview_control.exe). Each run is bounded; what was started is ended by
 # process id. Writes "key value" lines to WORKDIR/result.txt, the screens read as .xwd files.
@@ -114,6 +115,20 @@ if win=$(find_window --name "^Nubilo$" 60); then
   done
 fi
 ended_within full_key "$pid" 20
+# ... and on a click, the pointer held still.
+wine "$saver" /s >"$work/full-click.txt" 2>&1 &
+pid=$!
+pids+=("$pid")
+if win=$(find_window --name "^Nubilo$" 60); then
+  echo "full_click_alive $(kill -0 "$pid" 2>/dev/null && echo yes || echo no)" >>"$result"
+  sleep 2
+  for i in $(seq 1 20); do
+    kill -0 "$pid" 2>/dev/null || break
+    xdotool click 1 2>/dev/null || true
+    sleep 1
+  done
+fi
+ended_within full_click "$pid" 20
 
 # preview_run NAME PROGRAM: PROGRAM /p HWND in the preview host's window; once its child is
 # there and has drawn for two seconds, the screen is read into NAME.xwd and "NAME_child_at X Y"
@@ -143,9 +158,11 @@ preview_run() {
 wine "$control" /own >/dev/null 2>&1 &
 pid=$!
 pids+=("$pid")
-sleep 4
-xwd -root -silent -out "$work/control-own.xwd" || true
-ended_within control_own "$pid" 20
+if find_window --name "^Control parent$" 60 >/dev/null; then
+  sleep 2
+  xwd -root -silent -out "$work/control-own.xwd" || true
+fi
+ended_within control_own "$pid" 30
 preview_run control "$(winepath -w "$control")"
 # /p HWND: the saver in the preview host's window, which then closes it.
 preview_run preview "$(winepath -w "$saver")"

@@ -62,6 +62,8 @@ TEST_F(WineScreenSaver, SettingsFullScreenAndPreviewAsWindowsStartsThem)
     EXPECT_EQ(r["full_after_nudge"], "running") << all;
     EXPECT_EQ(r["full_exit"], "0") << all;
     EXPECT_EQ(r["full_key_exit"], "0") << all << dir.Read("full-key.txt");
+    EXPECT_EQ(r["full_click_alive"], "yes") << all;
+    EXPECT_EQ(r["full_click_exit"], "0") << all << dir.Read("full-click.txt");
     // Full screen, the picture covers the screen: particles and the pen's heat all over it.
     nubilo::test::RgbImage screen;
     ASSERT_TRUE(nubilo::test::ReadXwd((dir / "full.xwd").string(), screen));

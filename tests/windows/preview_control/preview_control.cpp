@@ -3,7 +3,7 @@
 //   preview_control.exe /p HWND   started as a saver would be: the child fills HWND's client
 //                                 area (a window of another process) until HWND goes
 //   preview_control.exe /own      the same child in a 200 x 150 window of its own at (300, 300),
-//                                 for 8 s: the same drawing where parent and child share a process
+//                                 for 10 s: the same drawing where parent and child share a process
 #include <windows.h>
 
 #include <cstdint>
@@ -59,7 +59,7 @@ int wmain(int argc, wchar_t** argv)
                                        nullptr);
     if (child == nullptr) return 4;
     // Until the parent goes (a preview ends by its window's being destroyed), or the time is up.
-    const DWORD end = GetTickCount() + 8000;
+    const DWORD end = GetTickCount() + 10000;
     while (IsWindow(parent) && (!own || static_cast<LONG>(end - GetTickCount()) > 0)) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
