@@ -147,6 +147,17 @@ about_boxes_left() {
   echo "$n"
 }
 
+# full_screen WINDOW yes|no: waits up to 10 s for the window manager's full-screen state to be so.
+full_screen() {
+  local end=$((SECONDS + 10)) now
+  while :; do
+    now=no
+    xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN && now=yes
+    [ "$now" = "$2" ] || [ "$SECONDS" -ge "$end" ] && break
+    sleep 0.1
+  done
+}
+
 geometry() {  # "width height" of the window and "left right top bottom" of its frame
   sleep 0.7
   local w h extents
@@ -318,7 +329,12 @@ case "$case_name" in
     ends 10
     start NUBILO_SCREEN=desktop/2 NUBILO_FULLSCREEN=1
     win=$(window)
+    # The window is mapped before the program makes it full screen, and the window manager
+    # takes it out some time after F11: a full-screen window fits the screen too, so its size
+    # is read only once it has been in full screen and left it.
+    full_screen "$win" yes
     xdotool windowactivate --sync "$win" key F11
+    full_screen "$win" no
     fitted "$win" left_full_screen
     kill -TERM "$prog"
     ends 10
