@@ -9,21 +9,8 @@ exe=$1
 work=$2
 . "$(cd "$(dirname "$0")/../app" && pwd)/x11_helpers.sh"
 require_x_tools saver_replay xwd:x11-apps xlogo:x11-apps
-mkdir -p "$work/home" "$work/run" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_SCREENSHOT NUBILO_DEVICE XSCREENSAVER_WINDOW
-result="$work/result.txt"
-: >"$result"
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-  stop_x_server
-}
-trap cleanup EXIT
-start_x_server saver_replay
+. "$(cd "$(dirname "$0")" && pwd)/saver_session.sh"
+saver_session saver_replay "$work"
 
 xlogo -name canvas -title canvas -bg black -fg black -geometry 240x180 >/dev/null 2>&1 &
 pids+=($!)

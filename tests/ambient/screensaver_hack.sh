@@ -11,24 +11,9 @@ helpers="$(cd "$(dirname "$0")/../app" && pwd)/x11_helpers.sh"
 . "$helpers"
 require_x_tools screensaver_hack xwd:x11-apps xlogo:x11-apps
 
-# The runs' own folders: whatever they write would land here (or in the runtime folder).
-mkdir -p "$work/home" "$work/run" "$work/runtime" "$work/desktop"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config"
-export XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_SCREENSHOT NUBILO_DEVICE XSCREENSAVER_WINDOW
-result="$work/result.txt"
-: >"$result"
-pids=()
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-  stop_x_server
-}
-trap cleanup EXIT
-start_x_server screensaver_hack
+. "$(cd "$(dirname "$0")" && pwd)/saver_session.sh"
+mkdir -p "$work/desktop"
+saver_session screensaver_hack "$work"
 
 # other_window NAME GEOMETRY: a window of another program, black on black so only what is drawn
 # in it shows: xlogo's drawing window, the one child of its top-level window. Sets $NAME to the
