@@ -22,17 +22,11 @@ start_x_server window_tap
 timeout 60 bash -c '
   set -eu
   exe=$0 work=$1 hold=$2
+  . "$3"
   "$exe" >"$work/output.txt" 2>&1 &
   pid=$!
   # The window by the pid the program gave it, once it is on the screen.
-  win=""
-  for i in $(seq 1 200); do
-    win=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$win" ] || { echo "window_tap: no window came" >&2; kill "$pid" 2>/dev/null; exit 1; }
+  win=$(find_window --pid "$pid" 20) || { kill "$pid" 2>/dev/null; exit 1; }
   # The exit button: the display pixel 8 from the right edge, 6 from the top (zoom 1, no border).
   width=$(xwininfo -id "$win" | sed -n "s/^ *Width: *//p")
   if [ "$hold" = 0 ]; then
@@ -49,4 +43,4 @@ timeout 60 bash -c '
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   exit 1
-' "$exe" "$work" "$hold"
+' "$exe" "$work" "$hold" "$helpers"
