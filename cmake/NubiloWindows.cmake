@@ -40,6 +40,19 @@ function(nubilo_windows_program target icon_dir)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${NUBILO_WINDOWS_OUTPUT}/nubilo.scr
     VERBATIM)
+  # Both read their configuration from their folder: the build puts the Windows copy beside
+  # them, as the zip does, so a run from the build folder finds it. Written again only when the
+  # example (or what rewrites it) changes, so an edit of the copy lasts until then.
+  set(config_beside ${NUBILO_WINDOWS_OUTPUT}/Nubilo_Config.txt)
+  add_custom_command(OUTPUT ${config_beside}
+    COMMAND ${CMAKE_COMMAND} -DCONFIG_IN=${PROJECT_SOURCE_DIR}/Nubilo_Config.txt -DCONFIG_OUT=${config_beside}
+      -P ${PROJECT_SOURCE_DIR}/cmake/NubiloWindowsTexts.cmake
+    COMMAND sed -i "s/\\r\\?$/\\r/" ${config_beside}
+    DEPENDS ${PROJECT_SOURCE_DIR}/Nubilo_Config.txt ${PROJECT_SOURCE_DIR}/cmake/NubiloWindowsTexts.cmake
+    COMMENT "Putting the Windows configuration beside nubilo.exe"
+    VERBATIM)
+  add_custom_target(nubilo_windows_config_beside ALL DEPENDS ${config_beside})
+  add_dependencies(${target} nubilo_windows_config_beside)
 
   set(zip_dir ${CMAKE_CURRENT_BINARY_DIR}/zip/nubilo-${PROJECT_VERSION}-windows)
   set(zip_file ${NUBILO_WINDOWS_OUTPUT}/nubilo-${PROJECT_VERSION}-windows.zip)

@@ -1,7 +1,8 @@
 # Writes the zip's texts for Windows users from the ones the desktop build ships (cmake -P):
 #   CONFIG_IN/CONFIG_OUT   Nubilo_Config.txt, its opening comment about where the file goes and
 #                          where faults are reported told the Windows way (the settings as they are)
-#   COPYRIGHT/LICENCE_OUT  Nubilo's own licence, from the package's copyright file
+#   COPYRIGHT/LICENCE_OUT  Nubilo's own licence, from the package's copyright file (for the zip;
+#                          the build folder's configuration is written without it)
 # A text that no longer has what is replaced stops the build, so the two never drift apart.
 file(READ ${CONFIG_IN} config)
 string(FIND "${config}" "  Nubilo configuration." from)
@@ -20,6 +21,10 @@ if(at EQUAL -1)
 endif()
 string(REPLACE "${broken_desktop}" "${broken_windows}" tail "${tail}")
 file(WRITE ${CONFIG_OUT} "${head}${where}${tail}")
+
+if(NOT DEFINED COPYRIGHT)
+  return()
+endif()
 
 # The copyright file's Expat paragraph, its continuation lines unindented and " ." as blank lines.
 file(STRINGS ${COPYRIGHT} lines)

@@ -13,6 +13,9 @@
 #   wine_run.sh state EXE RUN_DIR          one headless run with --state-dir and no HOME; what the
 #                                          state folder (%LOCALAPPDATA%\Nubilo) holds afterwards
 #                                          is copied to RUN_DIR/state
+#   wine_run.sh beside EXE RUN_DIR         the same started from the .exe's own folder (the build
+#                                          folder: --state-dir keeps the run's files out of it); its
+#                                          output in RUN_DIR/output.txt
 #   wine_run.sh about EXE RUN_DIR          a window run with nobody's script: clicks the exit button,
 #                                          writes the screen where the about box is to
 #                                          RUN_DIR/about.xwd once it is up, presses Return on it and
@@ -56,9 +59,10 @@ fi
 # The prefix is made once, before any timed run (Wine's first start sets it up).
 timeout 120 wineboot -i >/dev/null 2>&1 || true
 
-# wine_start DIR: starts the program in DIR in the background; its pid in $started.
+# wine_start DIR [FOLDER]: starts the program in DIR (or FOLDER) in the background, its output
+# in DIR/output.txt; its pid in $started.
 wine_start() {
-  (cd "$1" && exec wine "$exe" "${arguments[@]}" >"$1/output.txt" 2>&1) &
+  (cd "${2:-$1}" && exec wine "$exe" "${arguments[@]}" >"$1/output.txt" 2>&1) &
   started=$!
   pids+=("$started")
 }
@@ -84,10 +88,12 @@ case "$mode" in
     arguments=(--help)
     wine_start "$run"
     wine_wait "$started" "$run" 90 ;;
-  state)
+  state|beside)
     export NUBILO_DEVICE=headless
     arguments=(--state-dir)
-    (unset HOME XDG_STATE_HOME; wine_start "$run"; wine_wait "$started" "$run" 90)
+    folder=$run
+    [ "$mode" = state ] || folder=$(dirname "$exe")
+    (unset HOME XDG_STATE_HOME; wine_start "$run" "$folder"; wine_wait "$started" "$run" 90)
     cp -r "$WINEPREFIX"/drive_c/users/*/AppData/Local/Nubilo "$run/state" 2>/dev/null || true ;;
   second)
     export NUBILO_DEVICE=headless

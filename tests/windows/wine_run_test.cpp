@@ -409,6 +409,23 @@ TEST_F(WineRun, StateDirIsUnderLocalAppData)
     EXPECT_FALSE(wine.Exists("RunInfo.txt"));
 }
 
+// The .exe where the build puts it, started from that folder, finds the Windows configuration
+// the build puts beside it (a missing one greeted with "File not found" once) and reads it whole.
+TEST_F(WineRun, FromTheBuildFolderFindsTheConfigurationBesideIt)
+{
+    const fs::path config = fs::path(kWindowsExe).parent_path() / "Nubilo_Config.txt";
+    ASSERT_TRUE(fs::exists(config)) << config << ": the build puts it beside the .exe";
+    EXPECT_NE(WithoutCarriageReturns(ReadFile(config)).find("beside the .exe"), std::string::npos) << ReadFile(config);
+    ScratchDir wine;
+    wine.Write("input.txt", "wait 5\nclose\n");
+    REQUIRE_WINE(RunUnderWine("beside", kWindowsExe, wine.Path(), "NUBILO_INPUT='" + (wine / "input.txt").string() + "'"));
+    EXPECT_EQ(ExitOf(wine.Path()), "0\n") << wine.Read("output.txt");
+    const std::string output = wine.Read("output.txt");
+    EXPECT_EQ(output.find("File not found"), std::string::npos) << output;
+    EXPECT_EQ(output.find(" in xml file "), std::string::npos) << output;
+    EXPECT_NE(wine.Read("state/RunInfo.txt").find("Num Frames : "), std::string::npos) << output;
+}
+
 // The Windows program's --help names the state folder it really uses.
 TEST_F(WineRun, HelpNamesTheWindowsStateFolder)
 {
