@@ -515,7 +515,8 @@ private:
     }
 
     // F12 says in the title bar, for a few seconds, what it saved: the window has no other
-    // place to say it that the program's own frame would not cover.
+    // place to say it that the program's own frame would not cover. Where no title bar shows,
+    // the window says it over the picture too, in a note of its own that never enters the frame.
     void ShowCaptured(const std::string& tga)
     {
         if (mWindow == nullptr) return;
@@ -524,12 +525,38 @@ private:
         const std::string note = tga.empty() ? " - capture not saved" : " - saved " + tga + " and " + png;
         SDL_SetWindowTitle(mWindow, (mTitleBeforeNote + note).c_str());
         mNoteEnds = SDL_GetTicks64() + kNoteMilliseconds;
+        if (mPresenter && !ShowsTitleBar()) {
+            mPresenter->ShowNote(tga.empty() ? "Capture not saved" : "Saved " + FileNameOf(png));
+            if (mShowing) Present(false);
+        }
     }
 
     void EndNote()
     {
+        if (mPresenter && mPresenter->NoteShown()) {
+            mPresenter->HideNote();
+            if (mShowing) Present(false);
+        }
         if (mWindow != nullptr) SDL_SetWindowTitle(mWindow, mTitleBeforeNote.c_str());
         mNoteEnds = 0;
+    }
+
+    static std::string FileNameOf(const std::string& path)
+    {
+        const std::size_t slash = path.find_last_of("/\\");
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+
+    // Whether the desktop shows the window's title: not in full screen, not without a frame, not
+    // on an X server with no window manager to draw one, nor under a manager that frames it with
+    // no top edge. Where SDL cannot tell the frame's size (Wayland), a title bar is assumed.
+    bool ShowsTitleBar()
+    {
+        FollowFullScreenState();
+        if (mFullScreen || (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_BORDERLESS) != 0) return false;
+        if (!HasWindowManager(mWindow)) return false;
+        int top = 0;
+        return SDL_GetWindowBordersSize(mWindow, &top, nullptr, nullptr, nullptr) != 0 || top > 0;
     }
 
     void CloseWindow()

@@ -113,7 +113,7 @@ bool WindowPresenter::Attach(SDL_Window* window, std::string& error)
             mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     }
     mChanges.Reset(width, height);
-    mSent.assign(mChanges.MaxRects(), SDL_Rect{});
+    mSent.assign(mChanges.MaxRects() + 1, SDL_Rect{});
     Resized();
     return true;
 }
@@ -136,6 +136,23 @@ void WindowPresenter::Place(int areaWidth, int areaHeight)
     const GXDisplayProperties& props = DisplayProperties();
     mScaler.SetLayout(
         FitView(static_cast<int>(props.cxWidth), static_cast<int>(props.cyHeight), areaWidth, areaHeight, mMaxZoom));
+    mNote.Place(mScaler.Layout(), areaHeight);
+}
+
+void WindowPresenter::ShowNote(std::string_view text)
+{
+    mNote.Show(text);
+    mNoteFresh = true;
+}
+
+// What the note covered is the frame's again: the presenter draws only what changed, and the
+// frame under the note may not have, so the whole is drawn and sent once.
+void WindowPresenter::HideNote()
+{
+    if (!mNote.Shown()) return;
+    mNote.Hide();
+    mSendWhole = true;
+    mChanges.Forget();
 }
 
 void WindowPresenter::Resized()
@@ -163,6 +180,18 @@ bool WindowPresenter::SourceReady(const std::uint8_t* frame, int pitch)
                                                  SDL_PIXELFORMAT_RGB565);
     mSourcePixels = mSource != nullptr ? frame : nullptr;
     return mSource != nullptr;
+}
+
+int WindowPresenter::DrawNote(int sent)
+{
+    mNoteFresh = false;
+    if (!mNote.Shown()) return 0;
+    mNote.Draw(mSurface);
+    const SDL_Rect whole{0, 0, mSurface->w, mSurface->h};
+    SDL_Rect shown{};
+    if (sent >= static_cast<int>(mSent.size()) || SDL_IntersectRect(&mNote.Box(), &whole, &shown) == SDL_FALSE) return 0;
+    mSent[static_cast<std::size_t>(sent)] = shown;
+    return 1;
 }
 
 bool WindowPresenter::SurfaceReady()
@@ -202,7 +231,9 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
         if (whole) mChanges.Forget();
         const std::span<const FrameRect> changed =
             frame != nullptr ? mChanges.Compare(pixels, pitch) : std::span<const FrameRect>{};
-        if (!whole && frame != nullptr && changed.empty()) return;  // the window still shows this frame
+        // The window still shows this frame.
+        if (!whole && frame != nullptr && changed.empty() && !mNoteFresh) return;
+        mNoteFresh = false;
         for (const FrameRect& part : changed) {
             const SDL_Rect rect{part.x, part.y, part.width, part.height};
             void* locked = nullptr;
@@ -222,6 +253,7 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
         SDL_RenderClear(mRenderer);
         const SDL_Rect to{view.x, view.y, view.width * view.zoom, view.height * view.zoom};
         if (mTexture != nullptr && frame != nullptr) SDL_RenderCopy(mRenderer, mTexture, nullptr, &to);
+        mNote.Draw(mRenderer);
         SDL_RenderPresent(mRenderer);
         return;
     }
@@ -269,6 +301,8 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
     }
     if (mDirectDraw) FrameScaler::FinishDrawing();
     if (SDL_MUSTLOCK(mSurface)) SDL_UnlockSurface(mSurface);
+    // Over the frame's changes, which may lie under it: drawn and sent with every frame.
+    sent += DrawNote(sent);
     if (mSendWhole) {
         SDL_UpdateWindowSurface(mWindow);
         mSendWhole = false;

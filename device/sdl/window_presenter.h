@@ -6,6 +6,7 @@
 // unchanged, and every byte sent costs the display server too.
 #pragma once
 
+#include "device/sdl/screen_note.h"
 #include "device/sdl/window_view.h"
 
 #include <SDL.h>
@@ -42,10 +43,19 @@ public:
 
     const ViewLayout& Layout() const { return mScaler.Layout(); }
 
+    // A line of the window's own over the picture (screen_note.h) from the next Present on, over
+    // every frame until it is hidden; then the window shows the frame alone again. Neither
+    // touches the frame.
+    void ShowNote(std::string_view text);
+    void HideNote();
+    bool NoteShown() const { return mNote.Shown(); }
+
 private:
     void Place(int areaWidth, int areaHeight);
     bool SurfaceReady();
     bool SourceReady(const std::uint8_t* frame, int pitch);
+    // The note over the window surface, its rectangle at mSent[sent]: how many it added.
+    int DrawNote(int sent);
 
     PresentPath mPath;
     int mMaxZoom;
@@ -62,7 +72,9 @@ private:
     bool mShowable = false;    // the display is one a device shows
     FrameScaler mScaler;
     FrameChanges mChanges;
-    std::vector<SDL_Rect> mSent;  // as many as mChanges gives at most, made when attached
+    std::vector<SDL_Rect> mSent;  // as many as mChanges gives at most and the note's, made when attached
+    ScreenNote mNote;
+    bool mNoteFresh = false;  // shown since the last Present: sent even if the frame is the same
 };
 
 }  // namespace nubilo::device
