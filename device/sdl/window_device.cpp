@@ -523,12 +523,14 @@ private:
         if (mNoteEnds == 0) mTitleBeforeNote = SDL_GetWindowTitle(mWindow);
         const std::string png = tga.empty() ? tga : tga.substr(0, tga.size() - 4) + ".png";
         const std::string note = tga.empty() ? " - capture not saved" : " - saved " + tga + " and " + png;
-        SDL_SetWindowTitle(mWindow, (mTitleBeforeNote + note).c_str());
-        mNoteEnds = SDL_GetTicks64() + kNoteMilliseconds;
+        // On the screen before the title says it, and off it before the title is as it was:
+        // whoever sees the title sees the screen as it is then.
         if (mPresenter && !ShowsTitleBar()) {
             mPresenter->ShowNote(tga.empty() ? "Capture not saved" : "Saved " + FileNameOf(png));
             if (mShowing) Present(false);
         }
+        SDL_SetWindowTitle(mWindow, (mTitleBeforeNote + note).c_str());
+        mNoteEnds = SDL_GetTicks64() + kNoteMilliseconds;
     }
 
     void EndNote()

@@ -15,6 +15,10 @@
 #           fullscreen      F11, Escape, full screen set by the window manager, F11, Escape
 #           size            a display larger than the screen; the default one; desktop/2 left full screen
 #           exact           the window's pixels against the run's last frame
+#           note-still      F12 in full screen over a frame that stays: the screen with the note
+#                           (WORK/note.xwd) and once it has gone (WORK/after.xwd)
+#           note-live       the same while the run draws, F12 pressed again while the note is up
+#                           (WORK/note2.xwd); the captures in WORK/run
 #           no-egl          (weston) a Wayland session where no window can be made
 # Writes WORK/result.txt ("key value" lines), WORK/output.txt (the program's output) and what
 # the case names. Everything it starts it ends by process id. Exits 77 when a server it needs
@@ -361,6 +365,41 @@ case "$case_name" in
     else
       xwd -id "$win" -silent -out "$work/window.xwd"
     fi
+    kill -TERM "$prog"
+    ends 10
+    ;;
+  note-still|note-live)
+    # F12 in full screen. The device draws its note before the title says so and takes it away
+    # before the title is as it was, so the title tells when to read the screen. still: drawn
+    # on, then deactivated, so the frame stays (and F12 finds no frame buffer to save); live:
+    # the run goes on, and F12 is pressed again while the first note is up.
+    script='wait 40\ndown 60 80\nmove 90 120\nmove 200 300\nwait 10\nup 200 300\nwait 20\n'
+    [ "$case_name" = note-live ] || script="${script}activate 0\n"
+    printf "${script}wait 100000000\n" >"$work/script.txt"
+    start NUBILO_FULLSCREEN=1 NUBILO_INPUT="$work/script.txt" NUBILO_SCREENSHOT="$work/last.png" \
+      NUBILO_RECORD="$work/session.txt"
+    win=$(window)
+    [ "$case_name" = note-live ] ||
+      for _ in $(seq 1 300); do grep -q "^activate 0" "$work/session.txt" 2>/dev/null && break; sleep 0.1; done
+    [ "$server" != openbox ] || full_screen "$win" yes
+    sleep 1
+    title() { xdotool getwindowname "$win" 2>/dev/null || true; }
+    noted() { title | grep -q " - $1"; }
+    note=saved
+    [ "$case_name" = note-live ] || note="capture not saved"
+    press_key "$win" F12
+    for _ in $(seq 1 50); do noted "$note" && break; sleep 0.1; done
+    say "title_note $(noted "$note" && echo yes || echo no)"
+    xwd -root -silent -out "$work/note.xwd"
+    if [ "$case_name" = note-live ]; then
+      for _ in $(seq 1 100); do grep -q "saved to Nubilo_0000.png" "$work/output.txt" && break; sleep 0.1; done
+      press_key "$win" F12
+      for _ in $(seq 1 50); do noted "saved Nubilo_0001" && break; sleep 0.1; done
+      xwd -root -silent -out "$work/note2.xwd"
+    fi
+    for _ in $(seq 1 100); do noted "$note" || break; sleep 0.1; done
+    say "title_after $(noted "$note" && echo note || echo plain)"
+    xwd -root -silent -out "$work/after.xwd"
     kill -TERM "$prog"
     ends 10
     ;;

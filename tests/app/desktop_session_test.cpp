@@ -1,6 +1,7 @@
 // The window as a desktop user meets it, whole program, on a private virtual X server: alone,
 // with a window manager (openbox), and under a Wayland compositor nested on it (weston). Each
 // run is bounded in time and ends what it started by process id (desktop_session.sh).
+#include "device/sdl/screen_note.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/xwd_reader.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -253,6 +255,128 @@ TEST(DesktopSession, TheScreenShowsExactlyTheLastFrame)
         EXPECT_EQ(wrong, 0) << server << ": pixels that differ from the frame, from (" << wx0 << ", " << wy0
                             << ") to (" << wx1 << ", " << wy1 << ") of the window at (" << ox << ", " << oy << ")";
         EXPECT_GT(lit, 1000) << "the frame shows the run";
+    }
+}
+
+// What a full-screen 1024x768 screen must show: the frame at the largest whole zoom that fits,
+// centred on black, and over it, when text is given, the device's note exactly as the device
+// lays it out (screen_note.h); and how many pixels differ from that.
+struct ScreenCheck {
+    int wrong = 0;
+    int noteColoured = 0;  // pixels of the note's colours anywhere on the screen
+};
+
+ScreenCheck CheckFullScreen(const nubilo::test::RgbImage& screen, const nubilo::test::RgbImage* frame, const char* text)
+{
+    using nubilo::device::kNoteBoxColour;
+    using nubilo::device::kNoteTextColour;
+    ScreenCheck check;
+    if (screen.width != 1024 || screen.height != 768) {
+        check.wrong = -1;
+        return check;
+    }
+    nubilo::device::ViewLayout view;
+    view.width = 240;
+    view.height = 320;
+    view.zoom = std::min(screen.width / view.width, screen.height / view.height);
+    view.x = (screen.width - view.width * view.zoom) / 2;
+    view.y = (screen.height - view.height * view.zoom) / 2;
+    nubilo::device::ScreenNote note;
+    note.Place(view, screen.height);
+    if (text != nullptr) note.Show(text);
+    const auto inside = [](int x, int y, const SDL_Rect& r) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; };
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x) {
+            const unsigned char* p = screen.At(x, y);
+            const auto is = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return p[0] == r && p[1] == g && p[2] == b; };
+            const bool boxColour = is(kNoteBoxColour.r, kNoteBoxColour.g, kNoteBoxColour.b);
+            const bool textColour = is(kNoteTextColour.r, kNoteTextColour.g, kNoteTextColour.b);
+            check.noteColoured += boxColour || textColour ? 1 : 0;
+            if (text != nullptr && inside(x, y, note.Box())) {
+                bool lit = false;
+                for (const SDL_Rect& r : note.TextRects()) lit = lit || inside(x, y, r);
+                check.wrong += (lit ? textColour : boxColour) ? 0 : 1;
+                continue;
+            }
+            if (frame == nullptr) continue;
+            const bool in = x >= view.x && y >= view.y && x < view.x + view.width * view.zoom && y < view.y + view.height * view.zoom;
+            const unsigned char black[3] = {0, 0, 0};
+            const unsigned char* f = in ? frame->At((x - view.x) / view.zoom, (y - view.y) / view.zoom) : black;
+            check.wrong += is(f[0], f[1], f[2]) ? 0 : 1;
+        }
+    return check;
+}
+
+// F12 in full screen, where no title bar shows, over a frame that stays: the note in the
+// picture's top-left corner, the frame exactly all around it; once its time is over the screen
+// is the frame again, exactly, though the frame did not change under the note. The display is
+// suspended, so there is no frame buffer to save: the note says so. With no window manager
+// (the window covers the screen) and with one.
+TEST(DesktopSession, F12InFullScreenShowsANoteOverTheFrameAndThenTheFrameAgain)
+{
+    for (const char* server : {"x11", "openbox"}) {
+        SCOPED_TRACE(server);
+        ScratchDir dir;
+        RUN_OR_SKIP(s, server, "note-still", dir);
+        // The capture that could not be saved is a missing output, as any other.
+        EXPECT_EQ(s.result.at("exit"), "3") << dir.Read("output.txt");
+        EXPECT_EQ(s.result.at("title_note"), "yes") << dir.Read("output.txt");
+        EXPECT_EQ(s.result.at("title_after"), "plain");
+        nubilo::test::RgbImage frame;
+        nubilo::test::RgbImage note;
+        nubilo::test::RgbImage after;
+        ASSERT_TRUE(nubilo::test::ReadPng((dir / "last.png").string(), frame)) << dir.Read("output.txt");
+        ASSERT_TRUE(nubilo::test::ReadXwd((dir / "note.xwd").string(), note));
+        ASSERT_TRUE(nubilo::test::ReadXwd((dir / "after.xwd").string(), after));
+        ASSERT_EQ(frame.width, 240);
+        ASSERT_EQ(frame.height, 320);
+        const ScreenCheck shown = CheckFullScreen(note, &frame, "Capture not saved");
+        EXPECT_EQ(shown.wrong, 0) << "the note over the frame";
+        EXPECT_GT(shown.noteColoured, 1000);
+        const ScreenCheck gone = CheckFullScreen(after, &frame, nullptr);
+        EXPECT_EQ(gone.wrong, 0) << "the frame alone once the note has gone";
+        EXPECT_EQ(gone.noteColoured, 0);
+    }
+}
+
+// While the run draws: F12's note names the PNG it saved, a second F12 while it is up names the
+// next, and the captures are the frame alone, with none of the note's colours, though the
+// second was taken while the note was on the screen.
+TEST(DesktopSession, F12InFullScreenNamesTheCaptureWhileTheRunDraws)
+{
+    ScratchDir dir;
+    RUN_OR_SKIP(s, "openbox", "note-live", dir);
+    EXPECT_EQ(s.result.at("exit"), "0") << dir.Read("output.txt");
+    EXPECT_EQ(s.result.at("title_note"), "yes") << dir.Read("output.txt");
+    EXPECT_EQ(s.result.at("title_after"), "plain");
+    struct Shot {
+        const char* file;
+        const char* text;  // the note it shows; nullptr: none
+    };
+    for (const Shot& shot : {Shot{"note.xwd", "Saved Nubilo_0000.png"}, Shot{"note2.xwd", "Saved Nubilo_0001.png"},
+                             Shot{"after.xwd", nullptr}}) {
+        SCOPED_TRACE(shot.file);
+        nubilo::test::RgbImage screen;
+        ASSERT_TRUE(nubilo::test::ReadXwd((dir / shot.file).string(), screen));
+        const ScreenCheck check = CheckFullScreen(screen, nullptr, shot.text);
+        EXPECT_EQ(check.wrong, 0) << (shot.text != nullptr ? shot.text : "no note");
+        if (shot.text == nullptr) {
+            EXPECT_EQ(check.noteColoured, 0) << "the note has gone";
+        }
+    }
+    for (const char* name : {"run/Nubilo_0000.png", "run/Nubilo_0001.png"}) {
+        nubilo::test::RgbImage capture;
+        ASSERT_TRUE(nubilo::test::ReadPng((dir / name).string(), capture)) << name << "\n" << dir.Read("output.txt");
+        EXPECT_EQ(capture.width, 240);
+        EXPECT_EQ(capture.height, 320);
+        nubilo::test::RgbImage asScreen;  // the capture where the screen shows the frame
+        asScreen.width = 1024;
+        asScreen.height = 768;
+        asScreen.rgb.assign(1024u * 768u * 3u, 0);
+        for (int y = 0; y < 640; ++y)
+            for (int x = 0; x < 480; ++x)
+                std::memcpy(&asScreen.rgb[(static_cast<std::size_t>(y + 64) * 1024 + x + 272) * 3], capture.At(x / 2, y / 2), 3);
+        EXPECT_EQ(CheckFullScreen(asScreen, nullptr, nullptr).noteColoured, 0) << name;
     }
 }
 
