@@ -19,6 +19,8 @@
 #                           (WORK/note.xwd) and once it has gone (WORK/after.xwd)
 #           note-live       the same while the run draws, F12 pressed again while the note is up
 #                           (WORK/note2.xwd); the captures in WORK/run
+#           note-window     F12 in a window with a title bar: the window while the title says so
+#                           (WORK/window.xwd)
 #           no-egl          (weston) a Wayland session where no window can be made
 # Writes WORK/result.txt ("key value" lines), WORK/output.txt (the program's output) and what
 # the case names. Everything it starts it ends by process id. Exits 77 when a server it needs
@@ -400,6 +402,18 @@ case "$case_name" in
     for _ in $(seq 1 100); do noted "$note" || break; sleep 0.1; done
     say "title_after $(noted "$note" && echo note || echo plain)"
     xwd -root -silent -out "$work/after.xwd"
+    kill -TERM "$prog"
+    ends 10
+    ;;
+  note-window)
+    start NUBILO_ZOOM=2
+    win=$(window)
+    xdotool windowactivate --sync "$win"
+    press_key "$win" F12
+    for _ in $(seq 1 50); do xdotool getwindowname "$win" | grep -q " - saved" && break; sleep 0.1; done
+    say "title_note $(xdotool getwindowname "$win" | grep -q ' - saved' && echo yes || echo no)"
+    sleep 0.5
+    xwd -id "$win" -silent -out "$work/window.xwd"
     kill -TERM "$prog"
     ends 10
     ;;

@@ -380,6 +380,24 @@ TEST(DesktopSession, F12InFullScreenNamesTheCaptureWhileTheRunDraws)
     }
 }
 
+// A window with a title bar says it there alone: the picture has no note over it.
+TEST(DesktopSession, F12InAWindowWithATitleBarLeavesThePictureAlone)
+{
+    ScratchDir dir;
+    RUN_OR_SKIP(s, "openbox", "note-window", dir);
+    EXPECT_EQ(s.result.at("title_note"), "yes") << dir.Read("output.txt");
+    nubilo::test::RgbImage window;
+    ASSERT_TRUE(nubilo::test::ReadXwd((dir / "window.xwd").string(), window));
+    ASSERT_EQ(window.width, 480);
+    int noteColoured = 0;
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) {
+            const unsigned char* p = window.At(x, y);
+            noteColoured += (p[0] == nubilo::device::kNoteBoxColour.r || p[0] == nubilo::device::kNoteTextColour.r) ? 1 : 0;
+        }
+    EXPECT_EQ(noteColoured, 0);
+}
+
 // Where the Wayland driver opens but can make no window (no EGL at all), the start fails in one
 // line naming the reason, instead of a run nobody can see.
 TEST(DesktopSession, AWaylandSessionWithoutAnyWindowIsOneLineAndExitStatus2)

@@ -38,8 +38,10 @@ protected:
     {
         nubilo::platform::ConfigureDisplay(nubilo::platform::kDefaultDisplay);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        // The software renderer draws into the window surface, where the test reads it.
+        // The software renderer draws into the window surface, where the test reads it; and that
+        // surface is SDL's own, not one it puts on an OpenGL texture (whose driver would be loaded).
         setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         mWindow = SDL_CreateWindow("", 0, 0, kWindowWidth, kWindowHeight, 0);
         ASSERT_NE(mWindow, nullptr) << SDL_GetError();
@@ -60,6 +62,7 @@ protected:
         SDL_Quit();
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_RENDER_DRIVER");
+        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
     }
 
     void Present(const std::vector<std::uint16_t>& frame)
