@@ -9,9 +9,10 @@
 
 namespace nubilo::device {
 
-void AllowScreenSaverFromTheStart() { SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"); }
+namespace {
 
-void HoldOffScreenSaver(SDL_Window* window, bool held)
+// SDL's own hold: D-Bus where a screen-saver service answers, else the display server's.
+void HoldThroughSdl(SDL_Window* window, bool held)
 {
     if (held) {
         SDL_DisableScreenSaver();
@@ -31,6 +32,48 @@ void HoldOffScreenSaver(SDL_Window* window, bool held)
 #else
     (void)window;
 #endif
+}
+
+// An inhibitor of our own where the window is a Wayland surface and the compositor offers them.
+std::unique_ptr<WaylandIdleInhibitor> WaylandHold(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+    return WaylandIdleInhibitor::Offered(info.info.wl.display, info.info.wl.surface);
+#else
+    (void)window;
+    return nullptr;
+#endif
+}
+
+}  // namespace
+
+void AllowScreenSaverFromTheStart() { SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"); }
+
+void ScreenSaverHold::Set(SDL_Window* window, bool held)
+{
+    if (window != nullptr && window != mWindow) {
+        Release();
+        mWindow = window;
+        mWayland = WaylandHold(window);
+    }
+    if (mWayland) {
+        mWayland->Hold(held);
+        return;
+    }
+    HoldThroughSdl(window, held);
+}
+
+void ScreenSaverHold::Release()
+{
+    if (mWayland) {
+        mWayland.reset();
+    } else if (mWindow != nullptr) {
+        HoldThroughSdl(mWindow, false);
+    }
+    mWindow = nullptr;
 }
 
 }  // namespace nubilo::device

@@ -566,6 +566,7 @@ private:
         mNoteEnds = 0;
         mShowing = false;
         mPresenter.reset();
+        mSaverHold.Release();
         if (mWindow != nullptr) SDL_DestroyWindow(mWindow);
         mWindow = nullptr;
         mActive = false;
@@ -680,7 +681,7 @@ private:
 
     // A window lets the screen saver start, as any program that shows without being watched;
     // full screen is watched, and holds it off (see screen_saver.h).
-    void HoldOffScreenSaver() { device::HoldOffScreenSaver(mWindow, mFullScreen && mActive); }
+    void HoldOffScreenSaver() { mSaverHold.Set(mWindow, mFullScreen && mActive); }
 
     bool IsOurs(Uint32 windowId) const { return mWindow != nullptr && windowId == SDL_GetWindowID(mWindow); }
 
@@ -777,6 +778,7 @@ private:
     bool mRecalled = false;
     PresentPath mPath = PresentPath::Surface;
     SDL_Window* mWindow = nullptr;
+    ScreenSaverHold mSaverHold;  // let go before the window is destroyed
     std::unique_ptr<WindowPresenter> mPresenter;
     const std::uint8_t* mFrame = nullptr;  // the last frame handed over, which stays where it is
     int mFramePitch = 0;

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Whole-program runs of the window as a desktop user meets it, on a private virtual X server
 # (Xvfb, 1024x768): alone, with a window manager (openbox), or with a Wayland compositor nested
-# on it (weston with its pixman renderer; the program then sees only WAYLAND_DISPLAY).
+# on it (weston with its pixman renderer, or sway with wlroots' pixman one, for its idle
+# inhibition, which weston 10 lacks; the program then sees only WAYLAND_DISPLAY).
 # Usage: desktop_session.sh SERVER CASE NUBILO WORK
-#   SERVER  x11 | openbox | weston
+#   SERVER  x11 | openbox | weston | sway
 #   CASE    signal-dialog   SIGTERM while the about box is up
 #           signal-running  SIGTERM while the run draws
 #           signals-dialog  SIGTERM then SIGHUP GAP_MS (0, 2, ...) apart while the about box is up
 #           dialog-killed   the about box's helper process killed while it is up
 #           screen-saver    the server's saver (xset s 2 0) with nothing open, beside the window,
 #                           in full screen and after it (SCREEN_SAVER_STATE: the query tool)
+#           idle            (sway) the compositor's idleness after 2 s (swayidle), with nothing
+#                           open, beside another client (weston-flower), beside the window, in
+#                           full screen and after it
 #           scripted        NUBILO_INPUT ends the run; its about box answers itself
 #           activation      another window takes the focus, then the window is minimised and restored
 #           fullscreen      F11, Escape, full screen set by the window manager, F11, Escape
@@ -40,6 +44,9 @@ say() { echo "$*" >>"$result"; }
 command -v Xvfb >/dev/null || exit 77
 [ "$server" != openbox ] || command -v openbox >/dev/null || exit 77
 [ "$server" != weston ] || command -v weston >/dev/null || exit 77
+if [ "$server" = sway ]; then
+  for tool in sway swayidle weston-flower; do command -v "$tool" >/dev/null || exit 77; done
+fi
 for tool in xdotool:xdotool xwininfo:x11-utils xprop:x11-utils xwd:x11-apps wmctrl:wmctrl xmessage:x11-utils; do
   command -v "${tool%%:*}" >/dev/null ||
     { echo "desktop_session: ${tool%%:*} is missing; install the Debian package ${tool#*:}" >&2; exit 1; }
@@ -47,12 +54,14 @@ done
 
 pids=()
 prog=""
+sway_runtime=""
 cleanup() {
   [ -n "$prog" ] && kill -KILL "$prog" 2>/dev/null || true
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   stop_x_server
   wait 2>/dev/null || true
+  [ -z "$sway_runtime" ] || rm -rf "$sway_runtime"
 }
 trap cleanup EXIT
 
@@ -75,7 +84,31 @@ elif [ "$server" = weston ]; then
   for _ in $(seq 1 100); do [ -S "$work/wl-nubilo" ] && break; sleep 0.1; done
   [ -S "$work/wl-nubilo" ] || { echo "desktop_session: weston did not start" >&2; cat "$work/weston.log" >&2; exit 1; }
   sleep 1  # its shell's panel and background
+elif [ "$server" = sway ]; then
+  # sway refuses to start as root: there it runs as nobody, in a runtime folder that user owns
+  # (root's clients reach its socket by path).
+  sway_runtime=$(mktemp -d "${TMPDIR:-/tmp}/nubilo-sway.XXXXXX")
+  as_user=()
+  if [ "$(id -u)" = 0 ]; then
+    chown nobody: "$sway_runtime"
+    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+  fi
+  printf 'xwayland disable\noutput * bg #808080 solid_color\n' >"$sway_runtime/config"
+  "${as_user[@]}" env XDG_RUNTIME_DIR="$sway_runtime" HOME="$sway_runtime" WLR_BACKENDS=x11 WLR_RENDERER=pixman \
+    WLR_X11_OUTPUTS=1 sway -c "$sway_runtime/config" >"$work/sway.log" 2>&1 &
+  pids+=($!)
+  # It names its socket itself (wayland-N), in its own folder.
+  socket=""
+  for _ in $(seq 1 100); do
+    socket=$(find "$sway_runtime" -maxdepth 1 -type s -name 'wayland-*' | head -n 1)
+    [ -n "$socket" ] && break
+    sleep 0.1
+  done
+  [ -n "$socket" ] || { echo "desktop_session: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
 fi
+# What the program and the other clients are given as WAYLAND_DISPLAY.
+wayland=wl-nubilo
+[ "$server" != sway ] || wayland=$socket
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset NUBILO_INPUT NUBILO_SCREEN NUBILO_PIXEL_FORMAT NUBILO_CLOCK NUBILO_ZOOM NUBILO_FULLSCREEN NUBILO_RECORD \
@@ -87,8 +120,8 @@ start() {
   (
     cd "$work/run"
     export NUBILO_DEVICE=window NUBILO_VERBOSE=1 "$@"  # verbose: the tests read the way it presents
-    if [ "$server" = weston ]; then
-      exec env -u DISPLAY WAYLAND_DISPLAY=wl-nubilo "$exe"
+    if [ "$server" = weston ] || [ "$server" = sway ]; then
+      exec env -u DISPLAY WAYLAND_DISPLAY="$wayland" "$exe"
     fi
     exec "$exe"
   ) >"$work/output.txt" 2>&1 &
@@ -236,6 +269,45 @@ case "$case_name" in
     for helper in $(ps -o pid= --ppid "$prog"); do kill -KILL "$helper"; done
     ends 10
     say "reason $(sed -n 's/^nubilo: cannot show dialogs in a window (\(.*\)); they follow here$/\1/p' "$work/output.txt")"
+    ;;
+  idle)
+    # The compositor's idleness after 2 s without input, as swayidle sees it: a file while idle.
+    WAYLAND_DISPLAY="$wayland" swayidle -w timeout 2 "touch '$work/idle'" resume "rm -f '$work/idle'" \
+      >"$work/swayidle.log" 2>&1 &
+    pids+=($!)
+    # idle_within SECONDS: input first (which ends idleness), then "idle" as soon as the
+    # compositor is idle again, "awake" if it is not by then.
+    idle_within() {
+      local end=$((SECONDS + $1)) i
+      for i in 1 2 3; do xdotool mousemove $((100 + 40 * i)) 300; sleep 0.2; done
+      for _ in $(seq 1 25); do [ -e "$work/idle" ] || break; sleep 0.2; done
+      while [ "$SECONDS" -lt "$end" ]; do
+        [ -e "$work/idle" ] && { echo idle; return; }
+        sleep 0.2
+      done
+      echo awake
+    }
+    # The controls: idle with nothing open, and beside a plain client that asks for nothing.
+    sleep 1
+    say "nothing_open $(idle_within 6)"
+    WAYLAND_DISPLAY="$wayland" weston-flower >"$work/other.log" 2>&1 &
+    other=$!
+    pids+=($other)
+    sleep 1
+    say "other_client $(idle_within 6)"
+    kill "$other" 2>/dev/null || true
+    start NUBILO_ZOOM=1
+    for _ in $(seq 1 100); do grep -q "presenting" "$work/output.txt" && break; sleep 0.1; done
+    sleep 1
+    say "window $(idle_within 6)"
+    xdotool key F11
+    sleep 1
+    say "full_screen $(idle_within 6)"
+    xdotool key Escape
+    sleep 1
+    say "after_full_screen $(idle_within 6)"
+    kill -TERM "$prog"
+    ends 10
     ;;
   screen-saver)
     # saver_within SECONDS: "on" as soon as the server's saver starts, "off" if it has not by then.

@@ -120,6 +120,23 @@ TEST(DesktopSession, TheScreenSaverStartsBesideAWindowAndWaitsInFullScreen)
     EXPECT_EQ(s.result.at("exit"), "0") << dir.Read("output.txt");
 }
 
+// Under a Wayland compositor that offers idle inhibition (sway; weston 10 offers none), with no
+// D-Bus screen-saver service: the compositor goes idle with nothing open and beside a plain
+// client (the controls, which show that idleness is seen at all), and beside the window; full
+// screen holds it off, and once the window has left full screen it goes idle again (SDL's own
+// inhibitor stayed).
+TEST(DesktopSession, UnderWaylandTheCompositorIdlesBesideAWindowAndWaitsInFullScreen)
+{
+    ScratchDir dir;
+    RUN_OR_SKIP(s, "sway", "idle", dir);
+    ASSERT_EQ(s.result.at("nothing_open"), "idle") << "the compositor never went idle: the check proves nothing";
+    ASSERT_EQ(s.result.at("other_client"), "idle") << "a plain client kept the compositor awake";
+    EXPECT_EQ(s.result.at("window"), "idle") << dir.Read("output.txt");
+    EXPECT_EQ(s.result.at("full_screen"), "awake") << dir.Read("output.txt");
+    EXPECT_EQ(s.result.at("after_full_screen"), "idle") << dir.Read("output.txt");
+    EXPECT_EQ(s.result.at("exit"), "0") << dir.Read("output.txt");
+}
+
 // A close signal while the run draws ends it without waiting for a click.
 TEST(DesktopSession, SigtermWhileRunningEndsWithoutADialog)
 {
