@@ -1,8 +1,9 @@
 // Which parts of an RGB565 frame differ from the frame before, so that a window sends only
 // those: the frame is cut into tiles of kTileColumns x kBandRows pixels, and each run of changed
-// tiles in a band of kBandRows rows gives one rectangle, joined with the one above when the two
-// are alike. The particles that change a frame are
-// scattered over it, so a rectangle per band would span nearly all of it. The frame before is
+// tiles in a band of kBandRows rows gives one rectangle, the smallest that holds the pixels of
+// the run that changed, joined with the one above when the two are alike. The particles that
+// change a frame are scattered over it, so a rectangle per band would span nearly all of it, and
+// a whole tile would be mostly pixels that did not change. The frame before is
 // kept as a copy, made when the size is set, never per frame, with a mark for each of its tiles
 // that is all black: the cold parts of a frame are read once, not beside their copy.
 #pragma once
@@ -46,14 +47,27 @@ public:
     std::span<const FrameRect> Compare(const std::uint16_t* frame, int pitch, const RunSink* sink = nullptr);
 
 private:
+    // Joins rectangle index (the first of its band; count in all) to the one before; false
+    // when that would cost more than it saves.
+    bool JoinDown(std::size_t index, std::size_t count);
+    // A join may add at most 1/kJoinWaste of the two rectangles' pixels.
+    static constexpr int kJoinWaste = 4;
+
     int mWidth = 0;
     int mHeight = 0;
     bool mKnown = false;
     std::vector<std::uint16_t> mPrevious;
     int mTiles = 0;  // tiles across
-    std::vector<std::uint8_t> mChanged;  // per tile of the band being compared
+    // Where a tile changed, in frame columns and rows; right < 0: not at all.
+    struct Box {
+        int left = 0, right = -1, top = 0, bottom = 0;
+    };
+    struct Span {
+        int first = 0, last = -1;
+    };
+    std::vector<Box> mBand;              // per tile of the band being compared
     std::vector<std::uint8_t> mZero;     // per tile of the band being compared: all black so far
-    std::vector<std::uint8_t> mRowChanged;  // per tile of the row being compared
+    std::vector<Span> mRow;              // per tile of the row being compared
     std::vector<std::uint8_t> mBlack;    // per tile of mPrevious, band after band: all black
     std::vector<FrameRect> mRects;
 };

@@ -207,6 +207,7 @@ bool WindowPresenter::SurfaceReady()
     mTarget.width = mSurface->w;
     mTarget.height = mSurface->h;
     mTarget.bytesPerPixel = f->BytesPerPixel;
+    mTarget.streamed = std::int64_t{mSurface->pitch} * mSurface->h > kStreamedTargetBytes;
     mDirectDraw = false;
     if (f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0) {
         mTarget.redShift = f->Rshift;

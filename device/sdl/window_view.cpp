@@ -58,16 +58,15 @@ bool RepeatWhole(const std::uint32_t* in, int count, int z, std::uint32_t* out)
 
 // count RGB565 pixels widened to 32 bits with the channels at the given shifts, as
 // platform::WidenRgb565 does. Where the channels sit as in XRGB8888 (nearly every X and Wayland
-// window), eight at a time in 16-bit lanes; straight to the window's pixels, the stores go past
-// the caches, since the display server, not this thread, reads them next, and a store that
-// first reads its line from memory costs twice.
+// window), eight at a time in 16-bit lanes; stream: the stores go past the caches (a large
+// window's, see PixelTarget::streamed).
 void Widen(const std::uint16_t* in, int count, std::uint32_t* out, unsigned rs, unsigned gs, unsigned bs,
-           std::uint32_t alpha, bool toWindow)
+           std::uint32_t alpha, bool streamed)
 {
     int i = 0;
 #ifdef __SSE2__
     if (rs == 16 && gs == 8 && bs == 0 && (alpha & 0x00FFFFFFu) == 0) {
-        const bool stream = toWindow && (reinterpret_cast<std::uintptr_t>(out) & 3) == 0;
+        const bool stream = streamed && (reinterpret_cast<std::uintptr_t>(out) & 3) == 0;
         if (stream)
             for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i) {
                 const std::uint32_t p = in[i];
@@ -99,7 +98,7 @@ void Widen(const std::uint16_t* in, int count, std::uint32_t* out, unsigned rs, 
         }
     }
 #else
-    (void)toWindow;
+    (void)streamed;
 #endif
     for (; i < count; ++i) {
         const std::uint32_t p = in[i];
@@ -108,17 +107,19 @@ void Widen(const std::uint16_t* in, int count, std::uint32_t* out, unsigned rs, 
     }
 }
 
-// count pixels to a window's row, past the caches where the row allows it.
-void StreamCopy(const std::uint32_t* in, int count, std::uint32_t* out)
+// count pixels to a window's row; streamed: past the caches where the row allows it.
+void CopyToWindow(const std::uint32_t* in, int count, std::uint32_t* out, bool streamed)
 {
     int i = 0;
 #ifdef __SSE2__
-    if ((reinterpret_cast<std::uintptr_t>(out) & 3) == 0) {
+    if (streamed && (reinterpret_cast<std::uintptr_t>(out) & 3) == 0) {
         for (; i < count && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i) out[i] = in[i];
         for (; i + 4 <= count; i += 4)
             _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
     }
+#else
+    (void)streamed;
 #endif
     std::memcpy(out + i, in + i, static_cast<std::size_t>(count - i) * 4);
 }
@@ -180,8 +181,17 @@ void FrameScaler::DrawPart(const std::uint16_t* frame, int framePitch, const Pix
 }
 
 void FrameScaler::DrawRowPart(const std::uint16_t* frame, int framePitch, const PixelTarget& target,
-                              const FrameRect& part)
+                              const FrameRect& changed)
 {
+    FrameRect part = changed;
+    if (target.streamed) {
+        // Streamed stores fill whole cache lines; a line stored in part is read from memory
+        // first. So the part grows to columns of 16, which lines up with the lines wherever the
+        // display's left edge does; the pixels it adds did not change, and the window shows them.
+        const int left = part.x & ~15;
+        part.width = std::min((part.x + part.width + 15) & ~15, mView.width) - left;
+        part.x = left;
+    }
     const int z = mView.zoom;
     const int left = mView.x + part.x * z;
     const int top = mView.y + part.y * z;
@@ -202,7 +212,7 @@ void FrameScaler::DrawRowPart(const std::uint16_t* frame, int framePitch, const 
     const unsigned gs = static_cast<unsigned>(target.greenShift);
     const unsigned bs = static_cast<unsigned>(target.blueShift);
     if (z == 1) {
-        Widen(src, part.width, out, rs, gs, bs, target.alphaMask, true);
+        Widen(src, part.width, out, rs, gs, bs, target.alphaMask, target.streamed);
         return;
     }
     Widen(src, part.width, mRow.data(), rs, gs, bs, target.alphaMask, false);
@@ -210,9 +220,10 @@ void FrameScaler::DrawRowPart(const std::uint16_t* frame, int framePitch, const 
     if (!RepeatWhole(mRow.data(), part.width, z, zoomed))
         for (int i = 0; i < part.width; ++i) std::fill_n(zoomed + i * z, z, mRow[static_cast<std::size_t>(i)]);
     for (int k = 0; k < z; ++k)
-        StreamCopy(zoomed, width,
-                   reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) +
-                                                    static_cast<std::ptrdiff_t>(k) * target.pitch));
+        CopyToWindow(zoomed, width,
+                     reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(out) +
+                                                      static_cast<std::ptrdiff_t>(k) * target.pitch),
+                     target.streamed);
 }
 
 void FrameScaler::Clear(const PixelTarget& target)
@@ -252,7 +263,7 @@ void FrameScaler::DrawRegion(const std::uint16_t* frame, int framePitch, const P
         if (sy == previousSource) {
             // The rows of one source row are alike: the zoomed row again, or a copy of the first.
             if (target.bytesPerPixel == 4)
-                StreamCopy(mZoomed.data(), covered.width, reinterpret_cast<std::uint32_t*>(out));
+                CopyToWindow(mZoomed.data(), covered.width, reinterpret_cast<std::uint32_t*>(out), target.streamed);
             else
                 std::memcpy(out, previousRow, static_cast<std::size_t>(covered.width) * target.bytesPerPixel);
             continue;
@@ -283,10 +294,10 @@ void FrameScaler::DrawRegion(const std::uint16_t* frame, int framePitch, const P
         const std::uint32_t alpha = target.alphaMask;
         std::uint32_t* wide = z == 1 ? reinterpret_cast<std::uint32_t*>(out) : mRow.data();
         const int count = lastColumn - firstColumn + 1;
-        Widen(src + firstColumn, count, wide, rs, gs, bs, alpha, z == 1);
+        Widen(src + firstColumn, count, wide, rs, gs, bs, alpha, z == 1 && target.streamed);
         if (z == 1) continue;
-        // Zoomed in a row of our own, which stays in the caches, then sent on to each of the
-        // window's rows for it past the caches.
+        // Zoomed in a row of our own, which stays in the caches, then copied to each of the
+        // window's rows for it.
         std::uint32_t* zoomed = mZoomed.data();
         if (skip != 0 || covered.width != count * z || !RepeatWhole(wide, count, z, zoomed)) {
             std::uint32_t* dst = zoomed;
@@ -298,7 +309,7 @@ void FrameScaler::DrawRegion(const std::uint16_t* frame, int framePitch, const P
                 n -= copies;
             }
         }
-        StreamCopy(zoomed, covered.width, reinterpret_cast<std::uint32_t*>(out));
+        CopyToWindow(zoomed, covered.width, reinterpret_cast<std::uint32_t*>(out), target.streamed);
     }
 }
 

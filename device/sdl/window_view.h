@@ -33,7 +33,17 @@ struct PixelTarget {
     int greenShift = 8;
     int blueShift = 0;
     std::uint32_t alphaMask = 0;
+    // The stores go past the caches: the display server, not this thread, reads the pixels next,
+    // and in a large window the lines a frame changes are seldom still cached, so a store that
+    // first reads its line from memory costs twice. A small window's lines stay cached from
+    // frame to frame, and there ordinary stores cost less, here and in the server's copy.
+    bool streamed = true;
 };
+
+// From how many bytes of window a target's stores go past the caches. Measured on an AMD EPYC
+// (family 25 model 1, 32 MiB L3) against a bare window on Xvfb: a 960x1280 window (4.9 MB) cost
+// 6 % less with ordinary stores, 720x960 7 %, while 1920x1080 (8.3 MB) cost 13 % more.
+inline constexpr std::int64_t kStreamedTargetBytes = 6 << 20;
 
 // Draws RGB565 frames into a target at a layout's place and zoom, clipped to the target. The
 // two row buffers it needs are made when the layout changes, never per frame.
@@ -58,8 +68,9 @@ public:
     // Draws only that part.
     void DrawPart(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const FrameRect& part);
     // The same for a part one row high, as a window draws each row's changes: where the part lies
-    // wholly on a 4-byte target, with none of the clipping's divisions.
-    void DrawRowPart(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const FrameRect& part);
+    // wholly on a 4-byte target, with none of the clipping's divisions. On a streamed target it
+    // may draw more of the row (what the window shows already), never past the display.
+    void DrawRowPart(const std::uint16_t* frame, int framePitch, const PixelTarget& target, const FrameRect& changed);
     // After the draws of a frame, before the target is handed on: some of them bypass the caches.
     static void FinishDrawing();
 

@@ -1,5 +1,6 @@
-// The parts of a frame a window sends again: runs of changed 32x16 tiles, clipped to the frame,
-// joined with the run above when as wide.
+// The parts of a frame a window sends again: for each run of changed 32x16 tiles, the smallest
+// rectangle that holds its changed pixels, joined with the one above when as wide; and each row's
+// runs from their first changed pixel to their last.
 #include "device/frame_changes.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,14 @@ namespace {
 
 using nubilo::device::FrameChanges;
 using nubilo::device::FrameRect;
+
+}  // namespace
+
+namespace nubilo::device {
+void PrintTo(const FrameRect& r, std::ostream* os) { *os << "{" << r.x << "," << r.y << " " << r.width << "x" << r.height << "}"; }
+}  // namespace nubilo::device
+
+namespace {
 
 constexpr int kWidth = 70;  // tiles of 32, 32 and 6 columns
 constexpr int kHeight = 20;  // bands of 16 and 4 rows
@@ -64,21 +73,28 @@ TEST(FrameChanges, FirstFrameIsAllOfItThenOnlyWhatChanged)
     EXPECT_EQ(Changes(changes, frame), (std::vector<FrameRect>{{0, 0, kWidth, kHeight}}));
 }
 
-TEST(FrameChanges, ChangedPixelsGiveTheirTilesJoinedInRuns)
+TEST(FrameChanges, ChangedPixelsGiveTheSmallestRectanglesOfTheirTileRuns)
 {
     struct Case {
         std::vector<std::pair<int, int>> pixels;  // x, y
         std::vector<FrameRect> rects;
-        std::vector<FrameRect> runs;  // told to the sink: the changed tiles of each row
+        std::vector<FrameRect> runs;  // told to the sink: each row's runs of changed tiles, first to last pixel
     };
     const Case cases[] = {
-        {{{40, 17}}, {{32, 16, 32, 4}}, {{32, 17, 32, 1}}},
-        {{{69, 0}}, {{64, 0, 6, 16}}, {{64, 0, 6, 1}}},
-        {{{0, 3}, {69, 5}}, {{0, 0, 32, 16}, {64, 0, 6, 16}}, {{0, 3, 32, 1}, {64, 5, 6, 1}}},
-        {{{31, 15}, {32, 15}}, {{0, 0, 64, 16}}, {{0, 15, 64, 1}}},
-        {{{5, 2}, {5, 19}}, {{0, 0, 32, 20}}, {{0, 2, 32, 1}, {0, 19, 32, 1}}},
-        {{{5, 2}, {40, 19}}, {{0, 0, 32, 16}, {32, 16, 32, 4}}, {{0, 2, 32, 1}, {32, 19, 32, 1}}},
-        {{{5, 2}, {40, 2}, {5, 19}}, {{0, 0, 64, 16}, {0, 16, 32, 4}}, {{0, 2, 64, 1}, {0, 19, 32, 1}}},
+        {{{40, 17}}, {{40, 17, 1, 1}}, {{40, 17, 1, 1}}},
+        {{{69, 0}}, {{69, 0, 1, 1}}, {{69, 0, 1, 1}}},
+        {{{0, 3}, {69, 5}}, {{0, 3, 1, 1}, {69, 5, 1, 1}}, {{0, 3, 1, 1}, {69, 5, 1, 1}}},
+        {{{31, 15}, {32, 15}}, {{31, 15, 2, 1}}, {{31, 15, 2, 1}}},
+        {{{3, 4}, {10, 9}}, {{3, 4, 8, 6}}, {{3, 4, 1, 1}, {10, 9, 1, 1}}},
+        // Tiles of one run in a band: one rectangle over both, one run where a row has both.
+        {{{5, 2}, {40, 2}, {5, 19}}, {{5, 2, 36, 1}, {5, 19, 1, 1}}, {{5, 2, 36, 1}, {5, 19, 1, 1}}},
+        {{{30, 1}, {33, 7}}, {{30, 1, 4, 7}}, {{30, 1, 1, 1}, {33, 7, 1, 1}}},
+        {{{5, 2}, {5, 19}}, {{5, 2, 1, 1}, {5, 19, 1, 1}}, {{5, 2, 1, 1}, {5, 19, 1, 1}}},
+        {{{5, 2}, {40, 19}}, {{5, 2, 1, 1}, {40, 19, 1, 1}}, {{5, 2, 1, 1}, {40, 19, 1, 1}}},
+        // Apart by an unchanged tile: two runs.
+        {{{1, 0}, {68, 0}}, {{1, 0, 1, 1}, {68, 0, 1, 1}}, {{1, 0, 1, 1}, {68, 0, 1, 1}}},
+        // As wide across the bands' edge: joined.
+        {{{2, 15}, {9, 15}, {2, 16}, {9, 16}}, {{2, 15, 8, 2}}, {{2, 15, 8, 1}, {2, 16, 8, 1}}},
     };
     for (const Case& c : cases) {
         FrameChanges changes;
@@ -89,7 +105,7 @@ TEST(FrameChanges, ChangedPixelsGiveTheirTilesJoinedInRuns)
         std::vector<FrameRect> runs;
         EXPECT_EQ(Changes(changes, frame, &runs), c.rects) << "first pixel " << c.pixels[0].first << "," << c.pixels[0].second;
         EXPECT_EQ(runs, c.runs) << "first pixel " << c.pixels[0].first << "," << c.pixels[0].second;
-        // Remembered: the same frame again changes nothing; back to black changes the same tiles.
+        // Remembered: the same frame again changes nothing; back to black changes the same pixels.
         EXPECT_TRUE(Changes(changes, frame).empty());
         std::fill(frame.begin(), frame.end(), 0);
         EXPECT_EQ(Changes(changes, frame), c.rects);
@@ -98,6 +114,57 @@ TEST(FrameChanges, ChangedPixelsGiveTheirTilesJoinedInRuns)
         for (const auto& [x, y] : c.pixels) frame[static_cast<std::size_t>(y) * 80 + x] = 0x0001;
         EXPECT_EQ(Changes(changes, frame), c.rects) << "lit again";
     }
+}
+
+// A band's first rectangle joins the last one above where the rectangle holding both adds at most
+// a quarter, and never where it would reach over a neighbour: the one left of the upper, the one
+// right of the lower.
+TEST(FrameChanges, RectanglesJoinAcrossBandsOnlyWhereItPaysAndOverlapsNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<FrameRect> lit;
+        std::vector<FrameRect> rects;
+    };
+    const Case cases[] = {
+        {"alike", {{2, 15, 8, 1}, {3, 16, 7, 1}}, {{2, 15, 8, 2}}},
+        {"apart", {{2, 3, 8, 1}, {3, 18, 7, 1}}, {{2, 3, 8, 1}, {3, 18, 7, 1}}},
+        {"a third more", {{0, 15, 8, 1}, {0, 16, 16, 1}}, {{0, 15, 8, 1}, {0, 16, 16, 1}}},
+        {"a fifth more", {{0, 15, 12, 1}, {0, 16, 16, 1}}, {{0, 15, 16, 2}}},
+        {"upper wider", {{0, 0, 70, 16}, {0, 16, 21, 4}}, {{0, 0, 70, 20}}},
+        {"left of the upper", {{1, 15, 1, 1}, {64, 15, 6, 1}, {0, 16, 70, 4}}, {{1, 15, 1, 1}, {64, 15, 6, 1}, {0, 16, 70, 4}}},
+        {"right of the lower", {{0, 0, 70, 16}, {0, 16, 21, 4}, {66, 16, 1, 1}}, {{0, 0, 70, 16}, {0, 16, 21, 4}, {66, 16, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        FrameChanges changes;
+        changes.Reset(kWidth, kHeight);
+        std::vector<std::uint16_t> frame(80 * kHeight, 0);
+        Changes(changes, frame);
+        for (const FrameRect& r : c.lit)
+            for (int y = r.y; y < r.y + r.height; ++y)
+                std::fill_n(&frame[static_cast<std::size_t>(y) * 80 + r.x], r.width, std::uint16_t{0x07E0});
+        EXPECT_EQ(Changes(changes, frame), c.rects) << c.name;
+    }
+}
+
+// Every column, in each of the ways a tile's row is compared (against a lit frame, against one
+// known black, the edge tile), with the change in the lowest and the highest bit of the pixel.
+TEST(FrameChanges, TheEndsOfAChangeAreFoundInEveryColumn)
+{
+    for (const std::uint16_t base : {std::uint16_t{0x0420}, std::uint16_t{0}})
+        for (const std::uint16_t flip : {std::uint16_t{0x0001}, std::uint16_t{0x8000}})
+            for (int x = 0; x < kWidth; ++x) {
+                FrameChanges changes;
+                changes.Reset(kWidth, kHeight);
+                std::vector<std::uint16_t> frame(80 * kHeight, base);
+                Changes(changes, frame);
+                if (base == 0) Changes(changes, frame);  // now known black
+                frame[static_cast<std::size_t>(6) * 80 + x] ^= flip;
+                frame[static_cast<std::size_t>(9) * 80 + (x / 32) * 32] ^= flip;  // its tile's first column
+                const int left = (x / 32) * 32;
+                EXPECT_EQ(Changes(changes, frame), (std::vector<FrameRect>{{left, 6, x - left + 1, 4}}))
+                    << "column " << x << " base " << base << " flip " << flip;
+            }
 }
 
 }  // namespace

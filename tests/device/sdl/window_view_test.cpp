@@ -138,7 +138,8 @@ TEST(WindowView, WideRowsAtEachZoomWholeAndInPart)
 // Every RGB565 value, widened eight at a time where the channels sit as in XRGB8888 and one at a
 // time elsewhere: a row of all of them drawn from each start column (the window's row is then at
 // each alignment), at zoom 1 to 3, with an alpha mask and in another channel order, as a
-// rectangle and as the row's part a window draws for each row's changes.
+// rectangle and as the row's part a window draws for each row's changes, with ordinary stores and
+// past the caches (which may draw more of the row: what the window shows there already).
 TEST(WindowView, EveryColourWidenedAlikeAtEveryAlignmentAndChannelOrder)
 {
     constexpr int kWidth = 65536 / 64 + 3;  // 64 rows hold every value; three more wrap round
@@ -151,12 +152,13 @@ TEST(WindowView, EveryColourWidenedAlikeAtEveryAlignmentAndChannelOrder)
     };
     for (const Order order : {Order{16, 8, 0, 0}, Order{16, 8, 0, 0xFF000000u}, Order{0, 8, 16, 0xFF000000u}}) {
         for (const int zoom : {1, 2, 3}) {
-            for (int variant = 0; variant < 8; ++variant) {
-                const int start = variant / 2;
+            for (int variant = 0; variant < 16; ++variant) {
+                const int start = variant / 2 % 4;
                 const bool rowPart = variant % 2 == 1;
+                const bool streamed = variant >= 8;
                 SCOPED_TRACE("shifts " + std::to_string(order.r) + "/" + std::to_string(order.b) + ", zoom " +
                              std::to_string(zoom) + ", from column " + std::to_string(start) +
-                             (rowPart ? ", as a row's part" : ", as a rectangle"));
+                             (rowPart ? ", as a row's part" : ", as a rectangle") + (streamed ? ", streamed" : ""));
                 FrameScaler scaler;
                 const ViewLayout view = FitView(kWidth, 1, kWidth * zoom, zoom, 16);
                 ASSERT_EQ(view.zoom, zoom);
@@ -171,6 +173,7 @@ TEST(WindowView, EveryColourWidenedAlikeAtEveryAlignmentAndChannelOrder)
                 target.greenShift = order.g;
                 target.blueShift = order.b;
                 target.alphaMask = order.alpha;
+                target.streamed = streamed;
                 for (int row = 0; row < kHeight; ++row) {
                     const std::uint16_t* line = &frame[static_cast<std::size_t>(row) * kWidth];
                     const nubilo::device::FrameRect part{start, 0, kWidth - start, 1};
@@ -179,6 +182,9 @@ TEST(WindowView, EveryColourWidenedAlikeAtEveryAlignmentAndChannelOrder)
                     else
                         scaler.DrawPart(line, kWidth * 2, target, part);
                     FrameScaler::FinishDrawing();
+                    if (!streamed && row == 0) {
+                        for (int x = 0; x < start * zoom; ++x) ASSERT_EQ(pixels[static_cast<std::size_t>(x)], 0u) << x;
+                    }
                     for (int x = start * zoom; x < kWidth * zoom; ++x) {
                         const std::uint16_t p = line[x / zoom];
                         const std::uint32_t w = Widened(p);
