@@ -31,36 +31,6 @@ inline void Ends(std::uint32_t differ, TileRow& row)
     row.last = 31 - __builtin_clz(differ);
 }
 
-#ifdef NUBILO_FRAME_CHANGES_SSE2
-static_assert(kVectors == 4);
-
-// A whole tile's row against the frame before (known black: only the new pixels are read), and
-// copied over it where it differs.
-template <bool kOnBlack>
-inline TileRow CompareWholeTileRow(const std::uint16_t* now, std::uint16_t* before)
-{
-    __m128i n[kVectors];
-    __m128i same[kVectors];
-    __m128i lit = _mm_setzero_si128();
-    for (int i = 0; i < kVectors; ++i) {
-        n[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i * 8));
-        same[i] = _mm_cmpeq_epi16(n[i], kOnBlack ? _mm_setzero_si128()
-                                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i * 8)));
-        lit = _mm_or_si128(lit, n[i]);
-    }
-    // A bit a pixel: the 16-bit lanes narrowed to bytes, then their top bits.
-    const std::uint32_t equal =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(same[0], same[1]))) |
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(same[2], same[3]))) << 16;
-    const std::uint32_t differ = ~equal;
-    TileRow row{differ != 0, _mm_movemask_epi8(_mm_cmpeq_epi8(lit, _mm_setzero_si128())) == 0xFFFF, 0, 0};
-    if (row.changed) {
-        Ends(differ, row);
-        for (int i = 0; i < kVectors; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(before + i * 8), n[i]);
-    }
-    return row;
-}
-#else
 using Vec = std::uint64_t __attribute__((vector_size(16)));
 
 inline Vec Load(const std::uint16_t* p)
@@ -72,6 +42,34 @@ inline Vec Load(const std::uint16_t* p)
 
 inline bool Any(Vec v) { return (v[0] | v[1]) != 0; }
 
+// Bit i set where pixel i of a tile's row differs from before (before null: from black).
+// Only for rows that changed, which are few.
+inline std::uint32_t DifferingPixels(const std::uint16_t* now, const std::uint16_t* before)
+{
+#ifdef NUBILO_FRAME_CHANGES_SSE2
+    static_assert(kVectors == 4);
+    __m128i same[kVectors];
+    for (int i = 0; i < kVectors; ++i) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i * 8));
+        const __m128i b = before != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i * 8))
+                                            : _mm_setzero_si128();
+        same[i] = _mm_cmpeq_epi16(n, b);
+    }
+    // A bit a pixel: the 16-bit lanes narrowed to bytes, then their top bits.
+    const std::uint32_t equal =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(same[0], same[1]))) |
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(same[2], same[3]))) << 16;
+    return ~equal;
+#else
+    std::uint32_t bits = 0;
+    for (int i = 0; i < FrameChanges::kTileColumns; ++i)
+        if (now[i] != (before != nullptr ? before[i] : 0)) bits |= 1u << i;
+    return bits;
+#endif
+}
+
+// A whole tile's row against the frame before (known black: only the new pixels are read), and
+// copied over it where it differs. Most rows are unchanged, and those cost only the loads.
 template <bool kOnBlack>
 inline TileRow CompareWholeTileRow(const std::uint16_t* now, std::uint16_t* before)
 {
@@ -85,15 +83,11 @@ inline TileRow CompareWholeTileRow(const std::uint16_t* now, std::uint16_t* befo
     }
     TileRow row{Any(kOnBlack ? lit : differ), !Any(lit), 0, 0};
     if (row.changed) {
-        std::uint32_t bits = 0;
-        for (int i = 0; i < FrameChanges::kTileColumns; ++i)
-            if (now[i] != (kOnBlack ? 0 : before[i])) bits |= 1u << i;
-        Ends(bits, row);
+        Ends(DifferingPixels(now, kOnBlack ? nullptr : before), row);
         for (int i = 0; i < kVectors; ++i) std::memcpy(before + i * 8, &n[i], sizeof(Vec));
     }
     return row;
 }
-#endif
 
 // A tile cut by the frame's right edge, n pixels.
 TileRow ComparePartTileRow(const std::uint16_t* now, std::uint16_t* before, int n)
@@ -114,23 +108,71 @@ TileRow ComparePartTileRow(const std::uint16_t* now, std::uint16_t* before, int 
 
 }  // namespace
 
-// Where whole bands change (a small display is all heat), the frame goes out as one rectangle,
-// not one a band: a band's first rectangle joins the last one above it when the rectangle that
-// holds both adds little to them, and lies clear of its neighbours: the one left of the upper
-// (the bands above are in order, left to right) and the one right of the lower.
-bool FrameChanges::JoinDown(std::size_t index, std::size_t count)
+namespace {
+
+FrameRect Union(const FrameRect& a, const FrameRect& b)
 {
-    FrameRect& upper = mRects[index - 1];
-    const FrameRect& lower = mRects[index];
-    const int left = std::min(upper.x, lower.x);
-    const int right = std::max(upper.x + upper.width, lower.x + lower.width);
-    const std::int64_t parts = std::int64_t{upper.width} * upper.height + std::int64_t{lower.width} * lower.height;
-    const std::int64_t whole = std::int64_t{right - left} * (lower.y + lower.height - upper.y);
-    if (whole - parts > parts / kJoinWaste) return false;
-    if (index >= 2 && mRects[index - 2].x + mRects[index - 2].width > left) return false;
-    if (index + 1 < count && mRects[index + 1].x < right) return false;
-    upper = FrameRect{left, upper.y, right - left, lower.y + lower.height - upper.y};
-    return true;
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    return FrameRect{left, top, std::max(a.x + a.width, b.x + b.width) - left, std::max(a.y + a.height, b.y + b.height) - top};
+}
+
+std::int64_t Area(const FrameRect& r) { return std::int64_t{r.width} * r.height; }
+
+bool Overlap(const FrameRect& a, const FrameRect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+// Each rectangle sent costs the display server and us about as much as some hundreds of pixels
+// more, and scattered particles leave a trail of small rectangles down the bands. So a band's
+// rectangle joins one of the band above (reaching down to it from wherever it starts) where
+// the rectangle that holds both adds at most mJoinAllowance pixels that did not change, and
+// overlaps nothing else: every rectangle that reaches into the band above is in the frontier,
+// and this band's are in the band's list. One that started higher up only grows downwards in
+// its own columns, as other rectangles may lie beside it up there.
+void FrameChanges::JoinBand(int bandTop, std::size_t bandRects, std::size_t& count)
+{
+    const int aboveTop = bandTop - kBandRows;
+    const std::size_t firstNew = count;
+    std::size_t next = 0;  // the frontier for the band below: this band's rectangles
+    const auto addToNext = [&](std::size_t index) {
+        for (std::size_t i = 0; i < next; ++i)
+            if (mNextFrontier[i] == index) return;
+        mNextFrontier[next++] = index;
+    };
+    for (std::size_t i = 0; i < bandRects; ++i) {
+        const FrameRect& rect = mBandRects[i];
+        std::size_t best = mRects.size();
+        std::int64_t bestWaste = std::int64_t{mJoinAllowance} + 1;
+        for (std::size_t f = 0; f < mFrontierSize; ++f) {
+            const std::size_t index = mFrontier[f];
+            const FrameRect& upper = mRects[index];
+            const FrameRect joined = Union(upper, rect);
+            const std::int64_t waste = Area(joined) - Area(upper) - Area(rect);
+            if (waste >= bestWaste) continue;
+            if (upper.y < aboveTop && (joined.x != upper.x || joined.width != upper.width)) continue;
+            bool clear = true;
+            for (std::size_t g = 0; g < mFrontierSize && clear; ++g)
+                clear = mFrontier[g] == index || !Overlap(joined, mRects[mFrontier[g]]);
+            for (std::size_t k = firstNew; k < count && clear; ++k) clear = !Overlap(joined, mRects[k]);
+            for (std::size_t j = i + 1; j < bandRects && clear; ++j) clear = !Overlap(joined, mBandRects[j]);
+            if (!clear) continue;
+            best = index;
+            bestWaste = waste;
+        }
+        if (best < mRects.size()) {
+            mRects[best] = Union(mRects[best], rect);
+            addToNext(best);
+        } else {
+            mRects[count] = rect;
+            addToNext(count++);
+        }
+    }
+    std::copy_n(mNextFrontier.begin(), next, mFrontier.begin());
+    mFrontierSize = next;
 }
 
 void FrameChanges::Reset(int width, int height)
@@ -145,6 +187,9 @@ void FrameChanges::Reset(int width, int height)
     const int bands = (mHeight + kBandRows - 1) / kBandRows;
     mBlack.assign(static_cast<std::size_t>(bands) * static_cast<std::size_t>(mTiles), 0);
     mRects.assign(static_cast<std::size_t>(std::max(bands * ((mTiles + 1) / 2), 1)), FrameRect{});
+    mBandRects.assign(static_cast<std::size_t>((mTiles + 1) / 2), FrameRect{});
+    mFrontier.assign(mBandRects.size(), 0);
+    mNextFrontier.assign(mBandRects.size(), 0);
     mKnown = false;
 }
 
@@ -165,6 +210,7 @@ std::span<const FrameRect> FrameChanges::Compare(const std::uint16_t* frame, int
         return {mRects.data(), 1};
     }
     std::size_t count = 0;
+    mFrontierSize = 0;
     Box* const band = mBand.data();
     Span* const spans = mRow.data();
     std::uint8_t* const zero = mZero.data();
@@ -178,20 +224,23 @@ std::span<const FrameRect> FrameChanges::Compare(const std::uint16_t* frame, int
             const std::uint16_t* now = row(y);
             std::uint16_t* before = &mPrevious[static_cast<std::size_t>(y) * mWidth];
             bool rowAny = false;
-            const auto note = [&](int t, int x, const TileRow& tile) {
-                zero[t] &= static_cast<std::uint8_t>(tile.black);
-                spans[t] = tile.changed ? Span{x + tile.first, x + tile.last} : Span{};
-                rowAny |= tile.changed;
-            };
             // The whole tiles, then the one the right edge cuts.
             for (int t = 0; t < wholeTiles; ++t) {
                 const int x = t * kTileColumns;
-                note(t, x,
-                     black[t] != 0 ? CompareWholeTileRow<true>(now + x, before + x) : CompareWholeTileRow<false>(now + x, before + x));
+                const TileRow tile = black[t] != 0 ? CompareWholeTileRow<true>(now + x, before + x)
+                                                   : CompareWholeTileRow<false>(now + x, before + x);
+                zero[t] &= static_cast<std::uint8_t>(tile.black);
+                spans[t].first = x + tile.first;
+                spans[t].last = tile.changed ? x + tile.last : -1;
+                rowAny |= tile.changed;
             }
             if (wholeTiles < mTiles) {
                 const int x = wholeTiles * kTileColumns;
-                note(wholeTiles, x, ComparePartTileRow(now + x, before + x, mWidth - x));
+                const TileRow tile = ComparePartTileRow(now + x, before + x, mWidth - x);
+                zero[wholeTiles] &= static_cast<std::uint8_t>(tile.black);
+                spans[wholeTiles].first = x + tile.first;
+                spans[wholeTiles].last = tile.changed ? x + tile.last : -1;
+                rowAny |= tile.changed;
             }
             if (!rowAny) continue;
             any = true;
@@ -219,8 +268,11 @@ std::span<const FrameRect> FrameChanges::Compare(const std::uint16_t* frame, int
             }
         }
         std::copy_n(zero, mTiles, black);  // the frame before is now this one, here too
-        if (!any) continue;
-        const std::size_t first = count;  // this band's rectangles, left to right
+        if (!any) {
+            mFrontierSize = 0;
+            continue;
+        }
+        std::size_t bandRects = 0;  // this band's runs, left to right
         for (int t = 0; t < mTiles;) {
             if (band[t].right < 0) {
                 ++t;
@@ -234,13 +286,9 @@ std::span<const FrameRect> FrameChanges::Compare(const std::uint16_t* frame, int
                 run.bottom = std::max(run.bottom, band[t].bottom);
                 band[t] = Box{};
             }
-            mRects[count++] = FrameRect{run.left, run.top, run.right - run.left + 1, run.bottom - run.top + 1};
+            mBandRects[bandRects++] = FrameRect{run.left, run.top, run.right - run.left + 1, run.bottom - run.top + 1};
         }
-        if (first > 0 && JoinDown(first, count)) {
-            std::copy(mRects.begin() + static_cast<std::ptrdiff_t>(first) + 1,
-                      mRects.begin() + static_cast<std::ptrdiff_t>(count), mRects.begin() + static_cast<std::ptrdiff_t>(first));
-            --count;
-        }
+        JoinBand(top, bandRects, count);
     }
     return {mRects.data(), count};
 }

@@ -1,13 +1,14 @@
 // Which parts of an RGB565 frame differ from the frame before, so that a window sends only
 // those: the frame is cut into tiles of kTileColumns x kBandRows pixels, and each run of changed
 // tiles in a band of kBandRows rows gives one rectangle, the smallest that holds the pixels of
-// the run that changed, joined with the one above when the two are alike. The particles that
-// change a frame are scattered over it, so a rectangle per band would span nearly all of it, and
-// a whole tile would be mostly pixels that did not change. The frame before is
+// the run that changed, joined with one of the band above where the join adds few pixels that
+// did not change. The particles that change a frame are scattered over it, so a rectangle per
+// band would span nearly all of it, and a whole tile would be mostly pixels that did not change. The frame before is
 // kept as a copy, made when the size is set, never per frame, with a mark for each of its tiles
 // that is all black: the cold parts of a frame are read once, not beside their copy.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     void Forget() { mKnown = false; }
     // The most rectangles one Compare gives.
     std::size_t MaxRects() const { return mRects.size(); }
+    // How many pixels that did not change a join of two rectangles may add: about what one more
+    // rectangle costs to send, in display pixels (0: rectangles join only where nothing is added).
+    void SetJoinAllowance(int pixels) { mJoinAllowance = std::max(pixels, 0); }
 
     // Told of each run of changed tiles in one row as soon as that row is compared, while it is
     // still in the caches: a window draws it there and then instead of reading the frame again
@@ -42,16 +46,14 @@ public:
     };
 
     // The rectangles of frame (rows pitch bytes apart) that differ from the frame last
-    // compared, in display pixels, top to bottom and left to right within a band, none
+    // compared, in display pixels, in the order of the bands they start in, none
     // overlapping; the frame is remembered for the next call.
     std::span<const FrameRect> Compare(const std::uint16_t* frame, int pitch, const RunSink* sink = nullptr);
 
 private:
-    // Joins rectangle index (the first of its band; count in all) to the one before; false
-    // when that would cost more than it saves.
-    bool JoinDown(std::size_t index, std::size_t count);
-    // A join may add at most 1/kJoinWaste of the two rectangles' pixels.
-    static constexpr int kJoinWaste = 4;
+    // Puts a band's bandRects runs (in mBandRects) among the rectangles, each joined to one of
+    // the band above where that pays.
+    void JoinBand(int bandTop, std::size_t bandRects, std::size_t& count);
 
     int mWidth = 0;
     int mHeight = 0;
@@ -70,6 +72,11 @@ private:
     std::vector<Span> mRow;              // per tile of the row being compared
     std::vector<std::uint8_t> mBlack;    // per tile of mPrevious, band after band: all black
     std::vector<FrameRect> mRects;
+    std::vector<FrameRect> mBandRects;      // the band's runs of changed tiles, before joining
+    std::vector<std::size_t> mFrontier;     // the rectangles that reach into the band above
+    std::vector<std::size_t> mNextFrontier;
+    std::size_t mFrontierSize = 0;
+    int mJoinAllowance = 0;
 };
 
 }  // namespace nubilo::device

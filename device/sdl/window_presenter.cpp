@@ -13,6 +13,11 @@ using platform::DisplayProperties;
 
 namespace {
 
+// What one more rectangle sent costs, in window pixels sent: measured on Xvfb (AMD EPYC, family
+// 25 model 1), a rectangle took the server about 0.8 us and us about 0.4 us, a pixel the
+// server about 1.2 ns. Rectangles of the frame's changes join where that adds fewer pixels.
+constexpr int kRectangleCostPixels = 1024;
+
 // Mesa's and others' rasterisers that run on the processor while calling themselves OpenGL.
 bool IsSoftwareRasteriser(std::string name)
 {
@@ -134,8 +139,10 @@ void WindowPresenter::Detach()
 void WindowPresenter::Place(int areaWidth, int areaHeight)
 {
     const GXDisplayProperties& props = DisplayProperties();
-    mScaler.SetLayout(
-        FitView(static_cast<int>(props.cxWidth), static_cast<int>(props.cyHeight), areaWidth, areaHeight, mMaxZoom));
+    const ViewLayout view =
+        FitView(static_cast<int>(props.cxWidth), static_cast<int>(props.cyHeight), areaWidth, areaHeight, mMaxZoom);
+    mScaler.SetLayout(view);
+    mChanges.SetJoinAllowance(kRectangleCostPixels / (view.zoom * view.zoom));
     mNote.Place(mScaler.Layout(), areaHeight);
 }
 

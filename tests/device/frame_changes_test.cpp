@@ -23,7 +23,7 @@ void PrintTo(const FrameRect& r, std::ostream* os) { *os << "{" << r.x << "," <<
 namespace {
 
 constexpr int kWidth = 70;  // tiles of 32, 32 and 6 columns
-constexpr int kHeight = 20;  // bands of 16 and 4 rows
+constexpr int kHeight = 40;  // bands of 16, 16 and 8 rows
 constexpr int kPitch = 80 * 2;  // rows with a gap after them, which must not count
 
 // Each pixel of the frame marked by how many of the rectangles cover it.
@@ -116,28 +116,38 @@ TEST(FrameChanges, ChangedPixelsGiveTheSmallestRectanglesOfTheirTileRuns)
     }
 }
 
-// A band's first rectangle joins the last one above where the rectangle holding both adds at most
-// a quarter, and never where it would reach over a neighbour: the one left of the upper, the one
-// right of the lower.
+// A band's rectangle joins the one above it that adds fewest unchanged pixels, where that is
+// within the allowance, and never where the join would reach over another rectangle: one beside
+// the upper, one beside the lower, or one up beside a rectangle that started higher.
 TEST(FrameChanges, RectanglesJoinAcrossBandsOnlyWhereItPaysAndOverlapsNothing)
 {
     struct Case {
         const char* name;
+        int allowance;
         std::vector<FrameRect> lit;
         std::vector<FrameRect> rects;
     };
     const Case cases[] = {
-        {"alike", {{2, 15, 8, 1}, {3, 16, 7, 1}}, {{2, 15, 8, 2}}},
-        {"apart", {{2, 3, 8, 1}, {3, 18, 7, 1}}, {{2, 3, 8, 1}, {3, 18, 7, 1}}},
-        {"a third more", {{0, 15, 8, 1}, {0, 16, 16, 1}}, {{0, 15, 8, 1}, {0, 16, 16, 1}}},
-        {"a fifth more", {{0, 15, 12, 1}, {0, 16, 16, 1}}, {{0, 15, 16, 2}}},
-        {"upper wider", {{0, 0, 70, 16}, {0, 16, 21, 4}}, {{0, 0, 70, 20}}},
-        {"left of the upper", {{1, 15, 1, 1}, {64, 15, 6, 1}, {0, 16, 70, 4}}, {{1, 15, 1, 1}, {64, 15, 6, 1}, {0, 16, 70, 4}}},
-        {"right of the lower", {{0, 0, 70, 16}, {0, 16, 21, 4}, {66, 16, 1, 1}}, {{0, 0, 70, 16}, {0, 16, 21, 4}, {66, 16, 1, 1}}},
+        {"alike", 0, {{2, 15, 8, 1}, {2, 16, 8, 1}}, {{2, 15, 8, 2}}},
+        {"one more", 0, {{2, 15, 8, 1}, {3, 16, 7, 1}}, {{2, 15, 8, 1}, {3, 16, 7, 1}}},
+        {"one allowed", 1, {{2, 15, 8, 1}, {3, 16, 7, 1}}, {{2, 15, 8, 2}}},
+        {"apart", 112, {{2, 3, 8, 1}, {3, 18, 7, 1}}, {{2, 3, 8, 1}, {3, 18, 7, 1}}},
+        {"apart, allowed", 113, {{2, 3, 8, 1}, {3, 18, 7, 1}}, {{2, 3, 8, 16}}},
+        {"the nearer of two", 24, {{0, 10, 8, 6}, {64, 10, 6, 6}, {60, 16, 10, 2}}, {{0, 10, 8, 6}, {60, 10, 10, 8}}},
+        {"the nearer of two, both clear", 1000, {{0, 0, 11, 6}, {64, 0, 6, 6}, {30, 16, 6, 1}}, {{0, 0, 36, 17}, {64, 0, 6, 6}}},
+        {"upper wider", 1000, {{0, 0, 70, 16}, {0, 16, 21, 4}}, {{0, 0, 70, 20}}},
+        {"beside the upper", 1000, {{1, 15, 1, 1}, {64, 15, 6, 1}, {0, 16, 70, 4}},
+         {{1, 15, 1, 1}, {64, 15, 6, 1}, {0, 16, 70, 4}}},
+        {"beside the lower", 1000, {{0, 0, 70, 16}, {0, 16, 21, 4}, {66, 16, 1, 1}},
+         {{0, 0, 70, 16}, {0, 16, 21, 4}, {66, 16, 1, 1}}},
+        {"a tall one grows down", 1000, {{0, 0, 8, 32}, {2, 32, 5, 2}}, {{0, 0, 8, 34}}},
+        {"a tall one does not widen", 3000, {{0, 0, 8, 32}, {64, 0, 6, 3}, {0, 32, 70, 2}},
+         {{0, 0, 8, 32}, {64, 0, 6, 3}, {0, 32, 70, 2}}},
     };
     for (const Case& c : cases) {
         FrameChanges changes;
         changes.Reset(kWidth, kHeight);
+        changes.SetJoinAllowance(c.allowance);
         std::vector<std::uint16_t> frame(80 * kHeight, 0);
         Changes(changes, frame);
         for (const FrameRect& r : c.lit)
