@@ -76,4 +76,10 @@ void ScreenSaverHold::Release()
     mWindow = nullptr;
 }
 
+void ScreenSaverHold::Abandon()
+{
+    (void)mWayland.release();
+    mWindow = nullptr;
+}
+
 }  // namespace nubilo::device

@@ -27,6 +27,8 @@ public:
     void Set(SDL_Window* window, bool held);
     // Lets go whatever is held for the window.
     void Release();
+    // Forgets the hold without a word to the display, which is gone.
+    void Abandon();
 
 private:
     SDL_Window* mWindow = nullptr;  // the window the driver was asked about

@@ -6,6 +6,7 @@
 #include "device/script_player.h"
 #include "device/step_deadline.h"
 #include "device/sdl/dialog_watch.h"
+#include "device/sdl/display_loss.h"
 #include "device/sdl/sdl_keys.h"
 #include "device/sdl/screen_saver.h"
 #include "device/sdl/window_memory.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 namespace nubilo::device {
 
@@ -135,7 +137,8 @@ bool StartVideo(std::string& error)
 
 void StopVideo()
 {
-    if (gVideoStarted) CloseVideo();
+    // SDL's video ends by talking to the display: without one it is left as it is.
+    if (gVideoStarted && !DisplayLost()) CloseVideo();
     gVideoStarted = false;
 }
 
@@ -174,6 +177,7 @@ public:
             error = std::string("cannot create a window on SDL's ") + SDL_GetCurrentVideoDriver() + " driver: " + SDL_GetError();
             return false;
         }
+        WatchDisplayConnection(probe);
         SDL_DestroyWindow(probe);
         if (mZoom == 0) mZoom = LargestZoomThatFits();
         RecallWindow();
@@ -195,8 +199,10 @@ public:
         if (mScript) mScript->BeginPass();
         // Only the real clock waits for a step, so only it reads the clock.
         if (StepsWait()) mDeadline.Observe(StepsEnded(), NowNanoseconds());
+        if (EndedByLostDisplay()) return;
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) Handle(event);
+        if (EndedByLostDisplay()) return;
         if (mNoteEnds != 0 && SDL_GetTicks64() >= mNoteEnds) EndNote();
         // Nothing to do this pass: wait for input until the next step is due. The frame loop
         // itself never sleeps; on the virtual clock every pass has its step, so none waits.
@@ -212,6 +218,7 @@ public:
 
     void WindowCreated(std::u16string_view title, bool visible) override
     {
+        if (DisplayLost()) return;
         CloseWindow();
         const GXDisplayProperties& props = DisplayProperties();
         const int width = static_cast<int>(props.cxWidth);
@@ -253,11 +260,14 @@ public:
         Present(true);
     }
 
-    void WindowIcon(std::span<const platform::IconPicture> pictures) override { SetWindowIcon(mWindow, pictures); }
+    void WindowIcon(std::span<const platform::IconPicture> pictures) override
+    {
+        if (!DisplayLost()) SetWindowIcon(mWindow, pictures);
+    }
 
     void WindowShown(bool visible) override
     {
-        if (mWindow == nullptr) return;
+        if (mWindow == nullptr || DisplayLost()) return;
         if (visible)
             SDL_ShowWindow(mWindow);
         else
@@ -269,13 +279,13 @@ public:
     void WindowDestroyed() override
     {
         mShowing = false;
-        if (mWindow != nullptr) SDL_HideWindow(mWindow);
+        if (mWindow != nullptr && !DisplayLost()) SDL_HideWindow(mWindow);
         mActive = false;
     }
 
     void Raise() override
     {
-        if (mWindow == nullptr) return;
+        if (mWindow == nullptr || DisplayLost()) return;
         SDL_ShowWindow(mWindow);
         SDL_RaiseWindow(mWindow);
     }
@@ -289,8 +299,9 @@ public:
 
     int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption) override
     {
-        // A scripted run has nobody to click: it answers as the headless device does.
-        if (mScript) return DeviceBackend::ShowMessageBox(owner, text, caption);
+        // A scripted run has nobody to click: it answers as the headless device does; so does a
+        // run whose display is gone, as after a close signal.
+        if (mScript || DisplayLost()) return DeviceBackend::ShowMessageBox(owner, text, caption);
         const std::string title = Utf16ToUtf8(caption);
         const std::string message = Utf16ToUtf8(text);
         // One button that both Return and Escape press.
@@ -333,8 +344,9 @@ public:
             if (stepAside) SDL_ShowWindow(mWindow);
 #endif
         }
-        // Closed by a close signal: the text still goes out, where a terminal or a log sees it.
-        if (host::CloseSignalReceived()) return DeviceBackend::ShowMessageBox(owner, text, caption);
+        // Closed by a close signal, or lost with the display: the text still goes out, where a
+        // terminal or a log sees it.
+        if (host::CloseSignalReceived() || DisplayLost()) return DeviceBackend::ShowMessageBox(owner, text, caption);
         if (!shown) return NoDialogs(owner, text, caption);
         return IDOK;  // closing the box counts as OK: it is the only answer
     }
@@ -448,7 +460,8 @@ private:
     void RememberWindow()
     {
         const std::string& path = mSettings.windowStatePath;
-        if (path.empty() || mWindow == nullptr) return;
+        // Without the display the window's place is not to be had; the last run's stays.
+        if (path.empty() || mWindow == nullptr || DisplayLost()) return;
         WindowMemory memory = mMemory;
         memory.fullScreen = mFullScreen;
         const bool learnt = !mFullScreen || mWindowedKnown;
@@ -519,7 +532,7 @@ private:
     // the window says it over the picture too, in a note of its own that never enters the frame.
     void ShowCaptured(const std::string& tga)
     {
-        if (mWindow == nullptr) return;
+        if (mWindow == nullptr || DisplayLost()) return;
         if (mNoteEnds == 0) mTitleBeforeNote = SDL_GetWindowTitle(mWindow);
         const std::string png = tga.empty() ? tga : tga.substr(0, tga.size() - 4) + ".png";
         const std::string note = tga.empty() ? " - capture not saved" : " - saved " + tga + " and " + png;
@@ -535,6 +548,7 @@ private:
 
     void EndNote()
     {
+        if (DisplayLost()) return;
         if (mPresenter && mPresenter->NoteShown()) {
             mPresenter->HideNote();
             if (mShowing) Present(false);
@@ -565,6 +579,14 @@ private:
     {
         mNoteEnds = 0;
         mShowing = false;
+        if (DisplayLost()) {
+            // Taking them down would talk to the display: they are left as they are.
+            (void)mPresenter.release();
+            mSaverHold.Abandon();
+            mWindow = nullptr;
+            mActive = false;
+            return;
+        }
         mPresenter.reset();
         mSaverHold.Release();
         if (mWindow != nullptr) SDL_DestroyWindow(mWindow);
@@ -644,12 +666,12 @@ private:
     // The last frame again, or black before the first.
     void Present(bool whole)
     {
-        if (mPresenter) mPresenter->Present(mFrame, mFramePitch, whole);
+        if (mPresenter && !DisplayLost()) mPresenter->Present(mFrame, mFramePitch, whole);
     }
 
     void Relayout()
     {
-        if (!mPresenter) return;
+        if (!mPresenter || DisplayLost()) return;
         mPresenter->Resized();
         if (mShowing) Present(true);
     }
@@ -670,6 +692,24 @@ private:
         QueueInput(WM_CLOSE, 0, 0);
     }
 
+    // The display went away (display_loss.h): the window is closed once, as a close signal
+    // closes it, and from then on the device only keeps time. True once it is gone.
+    bool EndedByLostDisplay()
+    {
+        if (!DisplayLost()) return false;
+        if (!mToldLost) {
+            mToldLost = true;
+            mShowing = false;
+            mActive = false;
+            Close();
+        }
+        // Nothing to wake the wait now but the next step.
+        if (!StepsWait() || !IsMessageQueueEmpty()) return true;
+        const std::int64_t wait = mDeadline.WaitFrom(NowNanoseconds());
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        return true;
+    }
+
     void Activate(bool active)
     {
         // A window on its way out (hidden by WM_DESTROY) is no user's doing.
@@ -681,7 +721,10 @@ private:
 
     // A window lets the screen saver start, as any program that shows without being watched;
     // full screen is watched, and holds it off (see screen_saver.h).
-    void HoldOffScreenSaver() { mSaverHold.Set(mWindow, mFullScreen && mActive); }
+    void HoldOffScreenSaver()
+    {
+        if (!DisplayLost()) mSaverHold.Set(mWindow, mFullScreen && mActive);
+    }
 
     bool IsOurs(Uint32 windowId) const { return mWindow != nullptr && windowId == SDL_GetWindowID(mWindow); }
 
@@ -792,6 +835,7 @@ private:
     bool mReturnTaken = false;  // the Return of an Alt+Enter: its release is ours too
     bool mEscapeTaken = false;  // the Escape that left full screen: its release is ours too
     bool mToldNoDialogs = false;
+    bool mToldLost = false;  // the display's loss has closed the window
     static constexpr Uint64 kNoteMilliseconds = 3000;
     std::string mTitleBeforeNote;
     Uint64 mNoteEnds = 0;  // while a note is in the title bar: when it goes

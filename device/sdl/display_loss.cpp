@@ -1,0 +1,83 @@
+#include "device/sdl/display_loss.h"
+
+#include "host/message_text.h"
+
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#ifdef NUBILO_HAVE_X11
+#include <X11/Xlib.h>
+#include <unistd.h>
+#endif
+
+namespace nubilo::device {
+namespace {
+
+volatile std::sig_atomic_t gLost = 0;
+
+#ifdef NUBILO_HAVE_X11
+
+Display* gDisplay = nullptr;  // the window's connection
+pid_t gOwner = 0;             // the process that watches it, not a copy forked for a dialog
+XIOErrorHandler gPrevious = nullptr;
+// Made before the loss, since the handler may run anywhere in Xlib and must only write it.
+char gLine[512];
+std::size_t gLineLength = 0;
+
+// Called by Xlib inside the call that met the closed connection, with its lock given up; only
+// a flag and write(2) here. Once it returns, Xlib marks the connection broken, and every later
+// call on it returns at once or, if it waits for an event, waits forever: nothing may call on
+// it again.
+extern "C" int OnConnectionLost(Display* display)
+{
+    if (getpid() != gOwner) _exit(1);  // a forked dialog's copy: nothing of ours to end
+    if (display != gDisplay) return gPrevious != nullptr ? gPrevious(display) : 0;
+    if (gLost == 0) (void)!write(STDERR_FILENO, gLine, gLineLength);
+    gLost = 1;
+#ifndef NUBILO_HAVE_X_IO_ERROR_EXIT_HANDLER
+    // This Xlib calls exit() once this returns, and ending here is all that is left.
+    _exit(0);
+#endif
+    return 0;
+}
+
+#ifdef NUBILO_HAVE_X_IO_ERROR_EXIT_HANDLER
+// In place of Xlib's exit(): the call returns, and the window device ends the run.
+extern "C" void KeepRunning(Display*, void*) {}
+#endif
+
+#endif
+
+}  // namespace
+
+void WatchDisplayConnection(SDL_Window* window)
+{
+#ifdef NUBILO_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_FALSE || info.subsystem != SDL_SYSWM_X11) return;
+    if (gDisplay == info.info.x11.display) return;
+    gDisplay = info.info.x11.display;
+    gOwner = getpid();
+    const char* name = DisplayString(gDisplay);
+    const std::string line = "nubilo: the X display " + host::Printable(name != nullptr ? name : "") +
+                             " went away; the run ends as on a close signal\n";
+    gLineLength = std::min(line.size(), sizeof gLine);
+    std::memcpy(gLine, line.data(), gLineLength);
+    const XIOErrorHandler previous = XSetIOErrorHandler(OnConnectionLost);
+    if (previous != OnConnectionLost) gPrevious = previous;
+#ifdef NUBILO_HAVE_X_IO_ERROR_EXIT_HANDLER
+    XSetIOErrorExitHandler(gDisplay, KeepRunning, nullptr);
+#endif
+#else
+    (void)window;
+#endif
+}
+
+bool DisplayLost() { return gLost != 0; }
+
+}  // namespace nubilo::device

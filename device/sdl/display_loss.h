@@ -1,0 +1,22 @@
+// The display server going away under the window (a logout, a crash, its process killed).
+//
+// Xlib's own answer is to call exit() from inside whatever call met the closed connection, so
+// the static destructors run with the window still open, and SDL's teardown then waits on the
+// dead connection for an event that never comes, spinning forever. Instead, the connection's
+// loss only marks the display lost and says so in one line; the window device then makes no
+// further call into SDL's video (any of them may wait on the connection) and ends the run as a
+// close signal does.
+#pragma once
+
+#include <SDL.h>
+
+namespace nubilo::device {
+
+// Once SDL's video has a window on X11: the loss of that window's connection is ours to
+// handle from then on. Nothing on other drivers.
+void WatchDisplayConnection(SDL_Window* window);
+
+// True from the moment the connection was found lost, for the rest of the run.
+bool DisplayLost();
+
+}  // namespace nubilo::device
