@@ -18,15 +18,18 @@ namespace nubilo::device {
 namespace {
 
 volatile std::sig_atomic_t gLost = 0;
+volatile std::sig_atomic_t gReturnsHere = 0;  // LossReturnsHere scopes open
 
 #ifdef NUBILO_HAVE_X11
 
 Display* gDisplay = nullptr;  // the window's connection
 pid_t gOwner = 0;             // the process that watches it, not a copy forked for a dialog
 XIOErrorHandler gPrevious = nullptr;
-// Made before the loss, since the handler may run anywhere in Xlib and must only write it.
+// Made before the loss, since the handler may run anywhere in Xlib and must only write them.
 char gLine[512];
 std::size_t gLineLength = 0;
+char gStuckLine[512];
+std::size_t gStuckLineLength = 0;
 
 // Called by Xlib inside the call that met the closed connection, with its lock given up; only
 // a flag and write(2) here. Once it returns, Xlib marks the connection broken, and every later
@@ -36,12 +39,17 @@ extern "C" int OnConnectionLost(Display* display)
 {
     if (getpid() != gOwner) _exit(1);  // a forked dialog's copy: nothing of ours to end
     if (display != gDisplay) return gPrevious != nullptr ? gPrevious(display) : 0;
+    bool returns = gReturnsHere > 0;
+#ifndef NUBILO_HAVE_X_IO_ERROR_EXIT_HANDLER
+    returns = false;  // this Xlib calls exit() once this returns
+#endif
+    if (!returns) {
+        // Nothing that could be done next is safe: ending here is all that is left.
+        if (gLost == 0) (void)!write(STDERR_FILENO, gStuckLine, gStuckLineLength);
+        _exit(0);
+    }
     if (gLost == 0) (void)!write(STDERR_FILENO, gLine, gLineLength);
     gLost = 1;
-#ifndef NUBILO_HAVE_X_IO_ERROR_EXIT_HANDLER
-    // This Xlib calls exit() once this returns, and ending here is all that is left.
-    _exit(0);
-#endif
     return 0;
 }
 
@@ -64,10 +72,13 @@ void WatchDisplayConnection(SDL_Window* window)
     gDisplay = info.info.x11.display;
     gOwner = getpid();
     const char* name = DisplayString(gDisplay);
-    const std::string line = "nubilo: the X display " + host::Printable(name != nullptr ? name : "") +
-                             " went away; the run ends as on a close signal\n";
+    const std::string went = "nubilo: the X display " + host::Printable(name != nullptr ? name : "") + " went away; ";
+    const std::string line = went + "the run ends as on a close signal\n";
     gLineLength = std::min(line.size(), sizeof gLine);
     std::memcpy(gLine, line.data(), gLineLength);
+    const std::string stuck = went + "the program ends at once, without its report\n";
+    gStuckLineLength = std::min(stuck.size(), sizeof gStuckLine);
+    std::memcpy(gStuckLine, stuck.data(), gStuckLineLength);
     const XIOErrorHandler previous = XSetIOErrorHandler(OnConnectionLost);
     if (previous != OnConnectionLost) gPrevious = previous;
 #ifdef NUBILO_HAVE_X_IO_ERROR_EXIT_HANDLER
@@ -79,5 +90,9 @@ void WatchDisplayConnection(SDL_Window* window)
 }
 
 bool DisplayLost() { return gLost != 0; }
+
+LossReturnsHere::LossReturnsHere() { gReturnsHere = gReturnsHere + 1; }
+
+LossReturnsHere::~LossReturnsHere() { gReturnsHere = gReturnsHere - 1; }
 
 }  // namespace nubilo::device

@@ -3,7 +3,7 @@
 // Xlib's own answer is to call exit() from inside whatever call met the closed connection, so
 // the static destructors run with the window still open, and SDL's teardown then waits on the
 // dead connection for an event that never comes, spinning forever. Instead, the connection's
-// loss only marks the display lost and says so in one line; the window device then makes no
+// loss marks the display lost and says so in one line; the window device then makes no
 // further call into SDL's video (any of them may wait on the connection) and ends the run as a
 // close signal does.
 #pragma once
@@ -18,5 +18,18 @@ void WatchDisplayConnection(SDL_Window* window);
 
 // True from the moment the connection was found lost, for the rest of the run.
 bool DisplayLost();
+
+// While one lives, a lost connection returns into SDL and the run ends as said above: only
+// around the calls that cope with that (reading events, sending the window surface's pixels).
+// Met anywhere else (making a window, drawing through OpenGL, waiting for the window to be
+// shown) SDL would go on with the dead connection, crash or wait forever: the program then
+// ends at once after its line, with a close signal's status and without the report.
+class LossReturnsHere {
+public:
+    LossReturnsHere();
+    ~LossReturnsHere();
+    LossReturnsHere(const LossReturnsHere&) = delete;
+    LossReturnsHere& operator=(const LossReturnsHere&) = delete;
+};
 
 }  // namespace nubilo::device

@@ -201,7 +201,7 @@ public:
         if (StepsWait()) mDeadline.Observe(StepsEnded(), NowNanoseconds());
         if (EndedByLostDisplay()) return;
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) Handle(event);
+        while (Poll(event)) Handle(event);
         if (EndedByLostDisplay()) return;
         if (mNoteEnds != 0 && SDL_GetTicks64() >= mNoteEnds) EndNote();
         // Nothing to do this pass: wait for input until the next step is due. The frame loop
@@ -210,10 +210,24 @@ public:
         const std::int64_t wait = mDeadline.WaitFrom(NowNanoseconds());
         if (wait <= 0) return;
         const auto milliseconds = static_cast<int>((wait + 999'999) / 1'000'000);
-        if (SDL_WaitEventTimeout(&event, milliseconds) != 0) {
-            Handle(event);
-            while (SDL_PollEvent(&event) != 0) Handle(event);
+        bool got = false;
+        {
+            const LossReturnsHere reading;
+            got = SDL_WaitEventTimeout(&event, milliseconds) != 0;
         }
+        if (got && !DisplayLost()) {
+            Handle(event);
+            while (Poll(event)) Handle(event);
+        }
+    }
+
+    // The next event; none once the display is gone, even one SDL still holds: handling it
+    // could call on the display.
+    static bool Poll(SDL_Event& event)
+    {
+        if (DisplayLost()) return false;
+        const LossReturnsHere reading;
+        return SDL_PollEvent(&event) != 0 && !DisplayLost();
     }
 
     void WindowCreated(std::u16string_view title, bool visible) override

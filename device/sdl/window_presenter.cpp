@@ -1,5 +1,6 @@
 #include "device/sdl/window_presenter.h"
 
+#include "device/sdl/display_loss.h"
 #include "platform/device_backend.h"
 #include "platform/rgb565.h"
 
@@ -231,7 +232,7 @@ bool WindowPresenter::SurfaceReady()
 
 void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
 {
-    if (mWindow == nullptr) return;
+    if (mWindow == nullptr || DisplayLost()) return;
     if (!mShowable) frame = nullptr;
     const auto* pixels = reinterpret_cast<const std::uint16_t*>(frame);
     const ViewLayout& view = mScaler.Layout();
@@ -311,6 +312,8 @@ void WindowPresenter::Present(const std::uint8_t* frame, int pitch, bool whole)
     if (SDL_MUSTLOCK(mSurface)) SDL_UnlockSurface(mSurface);
     // Over the frame's changes, which may lie under it: drawn and sent with every frame.
     sent += DrawNote(sent);
+    // Sending meets a lost display as reading events does, and SDL copes (display_loss.h).
+    const LossReturnsHere sending;
     if (mSendWhole) {
         SDL_UpdateWindowSurface(mWindow);
         mSendWhole = false;
