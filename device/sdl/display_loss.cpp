@@ -6,11 +6,18 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #ifdef NUBILO_HAVE_X11
 #include <X11/Xlib.h>
+#endif
+#ifdef NUBILO_HAVE_WAYLAND_CLIENT
+#include <wayland-client.h>
+#endif
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -60,14 +67,40 @@ extern "C" void KeepRunning(Display*, void*) {}
 
 #endif
 
+#ifdef NUBILO_HAVE_WAYLAND_CLIENT
+// SDL's Wayland driver meets a compositor's going away as a failed dispatch, which leaves its
+// error on the connection for good, and sends a quit: the run would end, but its about box
+// would go to a zenity with nothing to show it on, and nobody would learn why.
+wl_display* gWayland = nullptr;
+std::string gWaylandLine;
+
+bool WaylandLost()
+{
+    if (gWayland == nullptr || wl_display_get_error(gWayland) == 0) return false;
+    if (gLost == 0) std::fputs(gWaylandLine.c_str(), stderr);
+    gLost = 1;
+    return true;
+}
+#endif
+
 }  // namespace
 
 void WatchDisplayConnection(SDL_Window* window)
 {
-#ifdef NUBILO_HAVE_X11
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_FALSE || info.subsystem != SDL_SYSWM_X11) return;
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_FALSE) return;
+#ifdef NUBILO_HAVE_WAYLAND_CLIENT
+    if (info.subsystem == SDL_SYSWM_WAYLAND && gWayland == nullptr) {
+        gWayland = info.info.wl.display;
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        gWaylandLine = "nubilo: the Wayland display " + host::Printable(name != nullptr ? name : "wayland-0") +
+                       " went away; the run ends as on a close signal\n";
+        return;
+    }
+#endif
+#ifdef NUBILO_HAVE_X11
+    if (info.subsystem != SDL_SYSWM_X11) return;
     if (gDisplay == info.info.x11.display) return;
     gDisplay = info.info.x11.display;
     gOwner = getpid();
@@ -84,12 +117,16 @@ void WatchDisplayConnection(SDL_Window* window)
 #ifdef NUBILO_HAVE_X_IO_ERROR_EXIT_HANDLER
     XSetIOErrorExitHandler(gDisplay, KeepRunning, nullptr);
 #endif
-#else
-    (void)window;
 #endif
 }
 
-bool DisplayLost() { return gLost != 0; }
+bool DisplayLost()
+{
+#ifdef NUBILO_HAVE_WAYLAND_CLIENT
+    if (gLost == 0) return WaylandLost();
+#endif
+    return gLost != 0;
+}
 
 LossReturnsHere::LossReturnsHere() { gReturnsHere = gReturnsHere + 1; }
 

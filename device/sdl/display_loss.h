@@ -12,11 +12,12 @@
 
 namespace nubilo::device {
 
-// Once SDL's video has a window on X11: the loss of that window's connection is ours to
-// handle from then on. Nothing on other drivers.
+// Once SDL's video has a window on X11 or Wayland: the loss of that window's connection is
+// ours to handle from then on. Nothing on other drivers.
 void WatchDisplayConnection(SDL_Window* window);
 
-// True from the moment the connection was found lost, for the rest of the run.
+// True from the moment the connection was found lost, for the rest of the run. Under Wayland
+// the loss is read from the connection here (and said here, once), on the device's thread.
 bool DisplayLost();
 
 // While one lives, a lost connection returns into SDL and the run ends as said above: only

@@ -1,5 +1,6 @@
-// The X server killed under a running window, at different moments of the run: the program
-// ends by itself as a close signal ends it, says so in one line, and spins on nothing.
+// The display server killed under a running window (X, or a Wayland compositor), at different
+// moments of the run: the program ends by itself as a close signal ends it, says so in one
+// line, and spins on nothing.
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,13 @@ struct LossCase {
     const char* zoom;
     const char* fullScreen;
     const char* delay;  // seconds the window runs before the server is killed
+    const char* server = "x11";
 };
 
 constexpr LossCase kCases[] = {
     {"240x320", "3", "0", "0"},   {"240x320", "3", "0", "0.3"}, {"240x320", "3", "0", "1"},
     {"240x320", "3", "0", "2.2"}, {"640x480", "1", "0", "0.1"}, {"640x480", "1", "0", "1.5"},
-    {"240x320", "2", "1", "0.5"},
+    {"240x320", "2", "1", "0.5"}, {"240x320", "3", "0", "2", "weston"}, {"640x480", "1", "0", "3", "weston"},
 };
 
 class DisplayLoss : public testing::TestWithParam<LossCase> {};
@@ -30,9 +32,9 @@ TEST_P(DisplayLoss, EndsTheRunAsACloseSignalDoes)
     nubilo::test::ScratchDir dir;
     const std::string command = std::string("bash '") + NUBILO_APP_TEST_DIR + "/display_loss.sh' '" + NUBILO_EXECUTABLE +
                                 "' '" + dir.Path().string() + "' " + c.screen + " " + c.zoom + " " + c.fullScreen +
-                                " " + c.delay;
+                                " " + c.delay + " " + c.server;
     const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no Xvfb, or no " << c.server << ", installed";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.Read("output.txt");
 
     const std::string output = dir.Read("output.txt");
@@ -40,7 +42,7 @@ TEST_P(DisplayLoss, EndsTheRunAsACloseSignalDoes)
     EXPECT_EQ(dir.Read("ended.txt"), "0\n") << output;
     std::string display = dir.Read("display.txt");
     display.erase(display.find_last_not_of('\n') + 1);
-    const std::string line = "nubilo: the X display " + display + " went away; the run ends as on a close signal\n";
+    const std::string line = "nubilo: the " + display + " went away; the run ends as on a close signal\n";
     const std::size_t at = output.find(line);
     EXPECT_NE(at, std::string::npos) << output;
     EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once\n" << output;
