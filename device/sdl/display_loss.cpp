@@ -109,7 +109,7 @@ void WatchDisplayConnection(SDL_Window* window)
     const std::string line = went + "the run ends as on a close signal\n";
     gLineLength = std::min(line.size(), sizeof gLine);
     std::memcpy(gLine, line.data(), gLineLength);
-    const std::string stuck = went + "the program ends at once, without its report\n";
+    const std::string stuck = went + "the program ends at once\n";
     gStuckLineLength = std::min(stuck.size(), sizeof gStuckLine);
     std::memcpy(gStuckLine, stuck.data(), gStuckLineLength);
     const XIOErrorHandler previous = XSetIOErrorHandler(OnConnectionLost);

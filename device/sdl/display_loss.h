@@ -24,7 +24,8 @@ bool DisplayLost();
 // around the calls that cope with that (reading events, sending the window surface's pixels).
 // Met anywhere else (making a window, drawing through OpenGL, waiting for the window to be
 // shown) SDL would go on with the dead connection, crash or wait forever: the program then
-// ends at once after its line, with a close signal's status and without the report.
+// ends at once after its line, with a close signal's status (the report only if the run had
+// written it already).
 class LossReturnsHere {
 public:
     LossReturnsHere();

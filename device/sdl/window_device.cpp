@@ -358,6 +358,12 @@ public:
             if (stepAside) SDL_ShowWindow(mWindow);
 #endif
         }
+        // A box's helper has its own connection: one that failed may have met the display's
+        // going away, which the window's connection learns on reading.
+        if (!shown && !DisplayLost()) {
+            const LossReturnsHere reading;
+            SDL_PumpEvents();
+        }
         // Closed by a close signal, or lost with the display: the text still goes out, where a
         // terminal or a log sees it.
         if (host::CloseSignalReceived() || DisplayLost()) return DeviceBackend::ShowMessageBox(owner, text, caption);

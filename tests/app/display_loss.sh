@@ -2,7 +2,8 @@
 # The display server killed under a running window: the program must end by itself. Starts a
 # window run (no script: a user's run) of SCREEN at ZOOM, in full screen when FULL is 1, on
 # SERVER (x11: Xvfb; weston: weston nested on Xvfb, the program seeing only Wayland), waits for
-# its window (under weston: for DELAY alone), lets it run DELAY seconds, kills the server by its
+# its window (under weston: for DELAY alone), lets it run DELAY seconds (DELAY "about": until
+# Ctrl+Q has brought up the about box, under X only), kills the server by its
 # pid and waits up to 10 s for the program. Writes WORKDIR/output.txt (its stdout and stderr),
 # display.txt (which display it was: "X display :N" or "Wayland display NAME"), ended.txt (its
 # exit status, or "running" when it had to be killed) and cpu.txt (the clock ticks of CPU it
@@ -46,7 +47,13 @@ else
   env -u DISPLAY WAYLAND_DISPLAY=wl-nubilo "$exe" >"$work/output.txt" 2>&1 &
   pid=$!
 fi
-sleep "$delay"
+if [ "$delay" = about ]; then
+  # The about box up, as the user closed the window: it is SDL's own, drawn by a helper process.
+  close_with_ctrl_q "$(find_window --pid "$pid" 20)"
+  about_box_up || { echo "display_loss: no about box after Ctrl+Q" >&2; exit 1; }
+else
+  sleep "$delay"
+fi
 kill -0 "$pid" 2>/dev/null || { echo "display_loss: the program ended before the server was killed" >&2; exit 1; }
 
 # User and system time, fields 14 and 15 of /proc/PID/stat (after the name, which is in brackets).

@@ -14,14 +14,15 @@ struct LossCase {
     const char* screen;
     const char* zoom;
     const char* fullScreen;
-    const char* delay;  // seconds the window runs before the server is killed
+    const char* delay;  // seconds the window runs before the server is killed; "about": once the
+                        // about box is up
     const char* server = "x11";
 };
 
 constexpr LossCase kCases[] = {
     {"240x320", "3", "0", "0"},   {"240x320", "3", "0", "0.3"}, {"240x320", "3", "0", "1"},
     {"240x320", "3", "0", "2.2"}, {"640x480", "1", "0", "0.1"}, {"640x480", "1", "0", "1.5"},
-    {"240x320", "2", "1", "0.5"}, {"240x320", "3", "0", "2", "weston"}, {"640x480", "1", "0", "3", "weston"},
+    {"240x320", "2", "1", "0.5"}, {"240x320", "3", "0", "about"}, {"240x320", "3", "0", "2", "weston"}, {"640x480", "1", "0", "3", "weston"},
 };
 
 class DisplayLoss : public testing::TestWithParam<LossCase> {};
@@ -46,8 +47,11 @@ TEST_P(DisplayLoss, EndsTheRunAsACloseSignalDoes)
     const std::size_t at = output.find(line);
     EXPECT_NE(at, std::string::npos) << output;
     EXPECT_EQ(output.find(line, at + 1), std::string::npos) << "said once\n" << output;
-    // Xlib's own farewell never comes: it is ours to say.
+    // Xlib's own farewell never comes: it is ours to say. The loss met in the window's events
+    // or in its dialog's helper ends the run as said, not at once, and no dialog failed.
     EXPECT_EQ(output.find("XIO:"), std::string::npos) << output;
+    EXPECT_EQ(output.find("the program ends at once"), std::string::npos) << output;
+    EXPECT_EQ(output.find("cannot show dialogs"), std::string::npos) << output;
     // The about box, with nobody to show it to, goes to stderr, and the report is written.
     EXPECT_NE(output.find("Nubilo ver"), std::string::npos) << output;
     EXPECT_NE(dir.Read("RunInfo.txt").find("Width      : "), std::string::npos) << output;
