@@ -31,7 +31,6 @@ volatile std::sig_atomic_t gReturnsHere = 0;  // LossReturnsHere scopes open
 
 Display* gDisplay = nullptr;  // the window's connection
 pid_t gOwner = 0;             // the process that watches it, not a copy forked for a dialog
-XIOErrorHandler gPrevious = nullptr;
 // Made before the loss, since the handler may run anywhere in Xlib and must only write them.
 char gLine[512];
 std::size_t gLineLength = 0;
@@ -39,14 +38,15 @@ char gStuckLine[512];
 std::size_t gStuckLineLength = 0;
 
 // Called by Xlib inside the call that met the closed connection, with its lock given up; only
-// a flag and write(2) here. Once it returns, Xlib marks the connection broken, and every later
-// call on it returns at once or, if it waits for an event, waits forever: nothing may call on
-// it again.
+// a flag, write(2) and _exit(2) here. Xlib has marked the connection broken: every later call
+// on it returns at once or, if it waits for an event, waits forever, so nothing may call on it
+// again.
 extern "C" int OnConnectionLost(Display* display)
 {
     if (getpid() != gOwner) _exit(1);  // a forked dialog's copy: nothing of ours to end
-    if (display != gDisplay) return gPrevious != nullptr ? gPrevious(display) : 0;
-    bool returns = gReturnsHere > 0;
+    // Only the window's connection is kept from exiting; SDL's other one (its wake-up
+    // connection) goes with the same server, and the program cannot go on without it either.
+    bool returns = display == gDisplay && gReturnsHere > 0;
 #ifndef NUBILO_HAVE_X_IO_ERROR_EXIT_HANDLER
     returns = false;  // this Xlib calls exit() once this returns
 #endif
@@ -112,8 +112,7 @@ void WatchDisplayConnection(SDL_Window* window)
     const std::string stuck = went + "the program ends at once\n";
     gStuckLineLength = std::min(stuck.size(), sizeof gStuckLine);
     std::memcpy(gStuckLine, stuck.data(), gStuckLineLength);
-    const XIOErrorHandler previous = XSetIOErrorHandler(OnConnectionLost);
-    if (previous != OnConnectionLost) gPrevious = previous;
+    XSetIOErrorHandler(OnConnectionLost);
 #ifdef NUBILO_HAVE_X_IO_ERROR_EXIT_HANDLER
     XSetIOErrorExitHandler(gDisplay, KeepRunning, nullptr);
 #endif
