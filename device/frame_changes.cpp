@@ -106,10 +106,6 @@ TileRow ComparePartTileRow(const std::uint16_t* now, std::uint16_t* before, int 
     return row;
 }
 
-}  // namespace
-
-namespace {
-
 FrameRect Union(const FrameRect& a, const FrameRect& b)
 {
     const int left = std::min(a.x, b.x);
