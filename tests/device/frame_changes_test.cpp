@@ -177,4 +177,31 @@ TEST(FrameChanges, TheEndsOfAChangeAreFoundInEveryColumn)
             }
 }
 
+// Wider than 64 tiles, the tiles' marks take more than one word: a run across the words' edge
+// is still one run, and each word's tiles known black are still seen when lit.
+TEST(FrameChanges, RunsAndBlackTilesAcrossTheWordsOfAWideFrame)
+{
+    constexpr int kWide = 65 * 32 + 8;  // 65 whole tiles and an edge of 8 columns
+    constexpr int kRows = 20;
+    FrameChanges changes;
+    changes.Reset(kWide, kRows);
+    std::vector<std::uint16_t> frame(static_cast<std::size_t>(kWide) * kRows, 0);
+    const auto compare = [&] {
+        const auto rects = changes.Compare(frame.data(), kWide * 2);
+        return std::vector<FrameRect>(rects.begin(), rects.end());
+    };
+    compare();
+    EXPECT_TRUE(compare().empty());  // now known black
+    for (const bool lit : {true, false}) {
+        SCOPED_TRACE(lit ? "lit" : "black again");
+        const std::uint16_t value = lit ? 0x001F : 0;
+        frame[3 * kWide + 63 * 32 + 31] = value;  // the last column of tile 63 and the first of 64
+        frame[3 * kWide + 64 * 32] = value;
+        frame[17 * kWide + 64 * 32 + 5] = value;  // tile 64 and the edge tile beside it, in the second band
+        frame[17 * kWide + 65 * 32 + 7] = value;  // the frame's last column
+        EXPECT_EQ(compare(), (std::vector<FrameRect>{{63 * 32 + 31, 3, 2, 1}, {64 * 32 + 5, 17, 35, 1}}));
+        EXPECT_TRUE(compare().empty());
+    }
+}
+
 }  // namespace

@@ -137,7 +137,7 @@ TEST(WindowView, WideRowsAtEachZoomWholeAndInPart)
 
 // Every RGB565 value, widened eight at a time where the channels sit as in XRGB8888 and one at a
 // time elsewhere: a row of all of them drawn from each start column (the window's row is then at
-// each alignment), at zoom 1 to 3, with an alpha mask and in another channel order, as a
+// each alignment), at zoom 1 to 4, with an alpha mask and in another channel order, as a
 // rectangle and as the row's part a window draws for each row's changes, with ordinary stores and
 // past the caches (which may draw more of the row: what the window shows there already).
 TEST(WindowView, EveryColourWidenedAlikeAtEveryAlignmentAndChannelOrder)
@@ -151,7 +151,7 @@ TEST(WindowView, EveryColourWidenedAlikeAtEveryAlignmentAndChannelOrder)
         std::uint32_t alpha;
     };
     for (const Order order : {Order{16, 8, 0, 0}, Order{16, 8, 0, 0xFF000000u}, Order{0, 8, 16, 0xFF000000u}}) {
-        for (const int zoom : {1, 2, 3}) {
+        for (const int zoom : {1, 2, 3, 4}) {
             for (int variant = 0; variant < 16; ++variant) {
                 const int start = variant / 2 % 4;
                 const bool rowPart = variant % 2 == 1;
