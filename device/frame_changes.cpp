@@ -13,20 +13,16 @@
 namespace nubilo::device {
 namespace {
 
-// A tile's row that changed: its first and last pixels that differ. For the tile the right
-// edge cuts, also whether it changed at all and whether it is all black now. Whole tiles go in
-// 16-byte vectors: as arrays of words the compiler kept them on the stack and copied them with
-// string moves.
+// One row of a tile against the frame before: whether it differs, which of its pixels are the
+// first and last that differ, and whether it is all black now. Whole tiles go in 16-byte
+// vectors, loaded and stored as such: as arrays of words the compiler kept them on the stack and
+// copied them with string moves.
 struct TileRow {
     bool changed, black;
     int first, last;  // columns within the tile, when changed
 };
 
 constexpr int kVectors = FrameChanges::kTileColumns * 2 / 16;
-
-// How many rows ahead the comparison fetches both frames: measured in a 1080p window, 2 to 16
-// rows all cut its cost by about a third against none, 4 no less than more.
-constexpr int kFetchRows = 4;
 
 // Bit i set where pixel i of a changed row differs: its ends.
 inline void Ends(std::uint32_t differ, TileRow& row)
@@ -44,29 +40,21 @@ inline Vec Load(const std::uint16_t* p)
     return v;
 }
 
-inline bool Any(Vec v)
-{
-#ifdef NUBILO_FRAME_CHANGES_SSE2
-    // Two instructions and a compare: as two words, the compiler moved both halves out.
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(reinterpret_cast<__m128i>(v), _mm_setzero_si128())) != 0xFFFF;
-#else
-    return (v[0] | v[1]) != 0;
-#endif
-}
+inline bool Any(Vec v) { return (v[0] | v[1]) != 0; }
 
-// A tile's row of black, to compare with where the frame before is known black there.
-alignas(64) constexpr std::uint16_t kBlackRow[FrameChanges::kTileColumns] = {};
-
-// Bit i set where pixel i of a tile's row differs from before. Only for rows that changed, which
-// are few.
+// Bit i set where pixel i of a tile's row differs from before (before null: from black).
+// Only for rows that changed, which are few.
 inline std::uint32_t DifferingPixels(const std::uint16_t* now, const std::uint16_t* before)
 {
 #ifdef NUBILO_FRAME_CHANGES_SSE2
     static_assert(kVectors == 4);
     __m128i same[kVectors];
-    for (int i = 0; i < kVectors; ++i)
-        same[i] = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i * 8)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i * 8)));
+    for (int i = 0; i < kVectors; ++i) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i * 8));
+        const __m128i b = before != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i * 8))
+                                            : _mm_setzero_si128();
+        same[i] = _mm_cmpeq_epi16(n, b);
+    }
     // A bit a pixel: the 16-bit lanes narrowed to bytes, then their top bits.
     const std::uint32_t equal =
         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(same[0], same[1]))) |
@@ -75,44 +63,30 @@ inline std::uint32_t DifferingPixels(const std::uint16_t* now, const std::uint16
 #else
     std::uint32_t bits = 0;
     for (int i = 0; i < FrameChanges::kTileColumns; ++i)
-        if (now[i] != before[i]) bits |= 1u << i;
+        if (now[i] != (before != nullptr ? before[i] : 0)) bits |= 1u << i;
     return bits;
 #endif
 }
 
-// Which whole tiles of a row differ from the frame before and which hold a lit pixel, a bit a
-// tile, for count tiles (at most 64) from now and before; the tiles set in black are known black
-// before, so only the new pixels are read there. Most rows of most tiles are unchanged, and this
-// is all they cost: the loads and a test, no bookkeeping.
-// nowAhead, beforeAhead: bytes to the row whose lines to fetch as each tile goes (0: none).
-inline void CompareTiles(const std::uint16_t* now, const std::uint16_t* before, std::uint64_t black, int count,
-                         std::ptrdiff_t nowAhead, std::ptrdiff_t beforeAhead, std::uint64_t& changed,
-                         std::uint64_t& lit)
+// A whole tile's row against the frame before (known black: only the new pixels are read), and
+// copied over it where it differs. Most rows are unchanged, and those cost only the loads.
+template <bool kOnBlack>
+inline TileRow CompareWholeTileRow(const std::uint16_t* now, std::uint16_t* before)
 {
-    std::uint64_t differ = 0;
-    std::uint64_t on = 0;
-    for (int t = 0; t < count; ++t) {
-        const int x = t * FrameChanges::kTileColumns;
-        Vec n[kVectors];
-        Vec any{};
-        if (nowAhead != 0) __builtin_prefetch(reinterpret_cast<const char*>(now + x) + nowAhead);
-        for (int i = 0; i < kVectors; ++i) {
-            n[i] = Load(now + x + i * 8);
-            any |= n[i];
-        }
-        const bool isLit = Any(any);
-        bool differs = isLit;
-        if (((black >> t) & 1) == 0) {
-            if (beforeAhead != 0) __builtin_prefetch(reinterpret_cast<const char*>(before + x) + beforeAhead);
-            Vec d{};
-            for (int i = 0; i < kVectors; ++i) d |= n[i] ^ Load(before + x + i * 8);
-            differs = Any(d);
-        }
-        differ |= std::uint64_t{differs} << t;
-        on |= std::uint64_t{isLit} << t;
+    Vec n[kVectors];
+    Vec differ{};
+    Vec lit{};
+    for (int i = 0; i < kVectors; ++i) {
+        n[i] = Load(now + i * 8);
+        if (!kOnBlack) differ |= n[i] ^ Load(before + i * 8);
+        lit |= n[i];
     }
-    changed = differ;
-    lit = on;
+    TileRow row{Any(kOnBlack ? lit : differ), !Any(lit), 0, 0};
+    if (row.changed) {
+        Ends(DifferingPixels(now, kOnBlack ? nullptr : before), row);
+        for (int i = 0; i < kVectors; ++i) std::memcpy(before + i * 8, &n[i], sizeof(Vec));
+    }
+    return row;
 }
 
 // A tile cut by the frame's right edge, n pixels.
@@ -204,12 +178,10 @@ void FrameChanges::Reset(int width, int height)
     mPrevious.assign(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight), 0);
     mTiles = (mWidth + kTileColumns - 1) / kTileColumns;
     mBand.assign(static_cast<std::size_t>(mTiles), Box{});
-    mWords = (mTiles + 63) / 64;
-    mChanged.assign(static_cast<std::size_t>(mWords), 0);
-    mLit.assign(static_cast<std::size_t>(mWords), 0);
-    mZero.assign(static_cast<std::size_t>(mWords), 0);
+    mZero.assign(static_cast<std::size_t>(mTiles), 0);
+    mRow.assign(static_cast<std::size_t>(mTiles), Span{});
     const int bands = (mHeight + kBandRows - 1) / kBandRows;
-    mBlack.assign(static_cast<std::size_t>(bands) * static_cast<std::size_t>(mWords), 0);
+    mBlack.assign(static_cast<std::size_t>(bands) * static_cast<std::size_t>(mTiles), 0);
     mRects.assign(static_cast<std::size_t>(std::max(bands * ((mTiles + 1) / 2), 1)), FrameRect{});
     mBandRects.assign(static_cast<std::size_t>((mTiles + 1) / 2), FrameRect{});
     mFrontier.assign(mBandRects.size(), 0);
@@ -236,81 +208,62 @@ std::span<const FrameRect> FrameChanges::Compare(const std::uint16_t* frame, int
     std::size_t count = 0;
     mFrontierSize = 0;
     Box* const band = mBand.data();
-    std::uint64_t* const changed = mChanged.data();
-    std::uint64_t* const lit = mLit.data();
-    std::uint64_t* const zero = mZero.data();
+    Span* const spans = mRow.data();
+    std::uint8_t* const zero = mZero.data();
     const int wholeTiles = mWidth / kTileColumns;
-    const int edge = wholeTiles < mTiles ? wholeTiles : -1;  // the tile the right edge cuts
     for (int top = 0; top < mHeight; top += kBandRows) {
         const int bottom = std::min(top + kBandRows, mHeight);
-        std::uint64_t* const black = &mBlack[static_cast<std::size_t>(top / kBandRows) * mWords];
-        std::fill_n(zero, mWords, ~std::uint64_t{0});
+        std::uint8_t* const black = &mBlack[static_cast<std::size_t>(top / kBandRows) * mTiles];
+        std::fill_n(zero, mTiles, 1);
         bool any = false;
         for (int y = top; y < bottom; ++y) {
             const std::uint16_t* now = row(y);
             std::uint16_t* before = &mPrevious[static_cast<std::size_t>(y) * mWidth];
-            // Both frames' rows a few ahead asked for now: the step and the server have been
-            // through the caches since, and the copy's lines are read only where not known black,
-            // which the processor cannot foresee.
-            const bool fetch = y + kFetchRows < mHeight;
-            const std::ptrdiff_t nowAhead = fetch ? std::ptrdiff_t{kFetchRows} * pitch : 0;
-            const std::ptrdiff_t beforeAhead = fetch ? std::ptrdiff_t{kFetchRows} * mWidth * 2 : 0;
-            // Which tiles changed, a word of them at a time; the edge tile's own way.
-            std::uint64_t rowAny = 0;
-            for (int w = 0; w < mWords; ++w) {
-                const int x = w * 64 * kTileColumns;
-                CompareTiles(now + x, before + x, black[w], std::min(wholeTiles - w * 64, 64), nowAhead, beforeAhead,
-                             changed[w], lit[w]);
+            bool rowAny = false;
+            // The whole tiles, then the one the right edge cuts.
+            for (int t = 0; t < wholeTiles; ++t) {
+                const int x = t * kTileColumns;
+                const TileRow tile = black[t] != 0 ? CompareWholeTileRow<true>(now + x, before + x)
+                                                   : CompareWholeTileRow<false>(now + x, before + x);
+                zero[t] &= static_cast<std::uint8_t>(tile.black);
+                spans[t].first = x + tile.first;
+                spans[t].last = tile.changed ? x + tile.last : -1;
+                rowAny |= tile.changed;
             }
-            TileRow edgeRow{};
-            if (edge >= 0) {
-                const int x = edge * kTileColumns;
-                edgeRow = ComparePartTileRow(now + x, before + x, mWidth - x);
-                changed[edge / 64] |= std::uint64_t{edgeRow.changed} << (edge % 64);
-                lit[edge / 64] |= std::uint64_t{!edgeRow.black} << (edge % 64);
+            if (wholeTiles < mTiles) {
+                const int x = wholeTiles * kTileColumns;
+                const TileRow tile = ComparePartTileRow(now + x, before + x, mWidth - x);
+                zero[wholeTiles] &= static_cast<std::uint8_t>(tile.black);
+                spans[wholeTiles].first = x + tile.first;
+                spans[wholeTiles].last = tile.changed ? x + tile.last : -1;
+                rowAny |= tile.changed;
             }
-            for (int w = 0; w < mWords; ++w) {
-                zero[w] &= ~lit[w];
-                rowAny |= changed[w];
-            }
-            if (rowAny == 0) continue;
+            if (!rowAny) continue;
             any = true;
-            // The changed tiles, left to right: each one's ends, its copy brought up to date, its
-            // box grown; and each run of them told to the sink.
-            int runLeft = 0;
-            int runRight = -1;
-            int runTile = -2;  // the run's last tile
-            for (int w = 0; w < mWords; ++w)
-                for (std::uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
-                    const int t = w * 64 + __builtin_ctzll(bits);
-                    const int x = t * kTileColumns;
-                    TileRow tile = edgeRow;
-                    if (t != edge) {
-                        // Known black, the copy is not read: the row that tells it is.
-                        const bool wasBlack = ((black[w] >> (t % 64)) & 1) != 0;
-                        Ends(DifferingPixels(now + x, wasBlack ? kBlackRow : before + x), tile);
-                        std::memcpy(before + x, now + x, kTileColumns * 2);
-                    }
-                    const int first = x + tile.first;
-                    const int last = x + tile.last;
-                    Box& box = band[t];
-                    box.left = std::min(box.left, first);
-                    box.right = std::max(box.right, last);
-                    box.top = std::min(box.top, y);
-                    box.bottom = y;
-                    // From the first pixel that changed to the last: the ends of a tile's row are
-                    // as likely to be alike as its middle.
-                    if (t != runTile + 1) {
-                        if (runRight >= 0 && sink != nullptr)
-                            sink->changed(sink->context, FrameRect{runLeft, y, runRight - runLeft + 1, 1});
-                        runLeft = first;
-                    }
-                    runRight = last;
-                    runTile = t;
+            for (int t = 0; t < mTiles;) {
+                if (spans[t].last < 0) {
+                    ++t;
+                    continue;
                 }
-            if (sink != nullptr) sink->changed(sink->context, FrameRect{runLeft, y, runRight - runLeft + 1, 1});
+                const int left = spans[t].first;
+                int right = left;
+                for (; t < mTiles && spans[t].last >= 0; ++t) {
+                    Box& box = band[t];
+                    if (box.right < 0) {
+                        box = Box{spans[t].first, spans[t].last, y, y};
+                    } else {
+                        box.left = std::min(box.left, spans[t].first);
+                        box.right = std::max(box.right, spans[t].last);
+                        box.bottom = y;
+                    }
+                    right = spans[t].last;
+                }
+                // From the first pixel that changed to the last: the ends of a tile's row are
+                // as likely to be alike as its middle.
+                if (sink != nullptr) sink->changed(sink->context, FrameRect{left, y, right - left + 1, 1});
+            }
         }
-        std::copy_n(zero, mWords, black);  // the frame before is now this one, here too
+        std::copy_n(zero, mTiles, black);  // the frame before is now this one, here too
         if (!any) {
             mFrontierSize = 0;
             continue;

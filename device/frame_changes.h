@@ -9,7 +9,6 @@
 #pragma once
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -61,18 +60,17 @@ private:
     bool mKnown = false;
     std::vector<std::uint16_t> mPrevious;
     int mTiles = 0;  // tiles across
-    // Where a tile changed, in frame columns and rows; right < 0: not at all. Empty, it is
-    // grown by min and max alone, with no test.
+    // Where a tile changed, in frame columns and rows; right < 0: not at all.
     struct Box {
-        int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+        int left = 0, right = -1, top = 0, bottom = 0;
     };
-    std::vector<Box> mBand;  // per tile of the band being compared
-    // Bits a tile, 64 to a word, mWords words a row of tiles.
-    int mWords = 0;
-    std::vector<std::uint64_t> mChanged;  // the row being compared: its tiles that changed
-    std::vector<std::uint64_t> mLit;      // the row being compared: its tiles with a lit pixel
-    std::vector<std::uint64_t> mZero;     // the band being compared: its tiles all black so far
-    std::vector<std::uint64_t> mBlack;    // mPrevious, band after band: its tiles all black
+    struct Span {
+        int first = 0, last = -1;
+    };
+    std::vector<Box> mBand;              // per tile of the band being compared
+    std::vector<std::uint8_t> mZero;     // per tile of the band being compared: all black so far
+    std::vector<Span> mRow;              // per tile of the row being compared
+    std::vector<std::uint8_t> mBlack;    // per tile of mPrevious, band after band: all black
     std::vector<FrameRect> mRects;
     std::vector<FrameRect> mBandRects;      // the band's runs of changed tiles, before joining
     std::vector<std::size_t> mFrontier;     // the rectangles that reach into the band above

@@ -56,94 +56,6 @@ bool RepeatWhole(const std::uint32_t* in, int count, int z, std::uint32_t* out)
     }
 }
 
-#ifdef __SSE2__
-// RGB565 to XRGB8888 eight pixels at a time in 16-bit lanes, exactly as platform::Widen5 and
-// Widen6 do; alpha: the bits above the channels (its low 24 bits are clear).
-struct Widening {
-    explicit Widening(std::uint32_t alpha) : top(_mm_set1_epi16(static_cast<short>(alpha >> 16))) {}
-
-    // Pixels in[0..7] to low (the first four) and high (the last four).
-    void Eight(const std::uint16_t* in, __m128i& low, __m128i& high) const
-    {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        // value x 1053 >> 7 fits 16 bits; value x 4145 >> 10 is the high half of
-        // (value << 6) x 4145.
-        const __m128i r = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(p, 11), wide5), 7);
-        const __m128i g = _mm_mulhi_epu16(_mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(p, 5), six), 6), wide6);
-        const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(p, five), wide5), 7);
-        const __m128i blueGreen = _mm_or_si128(b, _mm_slli_epi16(g, 8));
-        const __m128i redTop = _mm_or_si128(r, top);
-        low = _mm_unpacklo_epi16(blueGreen, redTop);
-        high = _mm_unpackhi_epi16(blueGreen, redTop);
-    }
-
-    const __m128i five = _mm_set1_epi16(0x1F);
-    const __m128i six = _mm_set1_epi16(0x3F);
-    const __m128i wide5 = _mm_set1_epi16(1053);
-    const __m128i wide6 = _mm_set1_epi16(4145);
-    const __m128i top;
-};
-
-// Four XRGB8888 pixels, each Z times, to Z rows pitch bytes apart.
-template <int Z>
-inline void StoreZoomed(__m128i four, std::uint32_t* out, std::ptrdiff_t pitch)
-{
-    __m128i parts[Z];
-    if constexpr (Z == 2) {
-        parts[0] = _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 0, 0));
-        parts[1] = _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 2, 2));
-    } else if constexpr (Z == 3) {
-        parts[0] = _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 0, 0, 0));
-        parts[1] = _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 1, 1));
-        parts[2] = _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 2));
-    } else {
-        parts[0] = _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 0, 0, 0));
-        parts[1] = _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 1, 1));
-        parts[2] = _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2));
-        parts[3] = _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 3));
-    }
-    auto* row = reinterpret_cast<std::uint8_t*>(out);
-    for (int k = 0; k < Z; ++k, row += pitch)
-        for (int j = 0; j < Z; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(row) + j, parts[j]);
-}
-
-// count RGB565 pixels to XRGB8888, each written Z times across and down Z rows pitch bytes
-// apart, straight from the registers: no row of our own to copy from, so each window pixel is
-// stored once and nothing else is.
-template <int Z>
-void WidenZoomed(const std::uint16_t* in, int count, std::uint32_t* out, std::ptrdiff_t pitch, std::uint32_t alpha)
-{
-    const Widening wide(alpha);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m128i low, high;
-        wide.Eight(in + i, low, high);
-        StoreZoomed<Z>(low, out + i * Z, pitch);
-        StoreZoomed<Z>(high, out + (i + 4) * Z, pitch);
-    }
-    for (; i < count; ++i) {
-        const std::uint32_t p = in[i];
-        const std::uint32_t w = (platform::Widen5(p >> 11) << 16) | (platform::Widen6((p >> 5) & 0x3F) << 8) |
-                                platform::Widen5(p & 0x1F) | alpha;
-        auto* row = reinterpret_cast<std::uint8_t*>(out + i * Z);
-        for (int k = 0; k < Z; ++k, row += pitch) std::fill_n(reinterpret_cast<std::uint32_t*>(row), Z, w);
-    }
-}
-
-// True when it drew the part: the zooms that come up in practice, where the channels sit as in
-// XRGB8888.
-bool DrawZoomedDirect(const std::uint16_t* in, int count, int z, std::uint32_t* out, std::ptrdiff_t pitch,
-                      std::uint32_t alpha)
-{
-    switch (z) {
-    case 2: WidenZoomed<2>(in, count, out, pitch, alpha); return true;
-    case 3: WidenZoomed<3>(in, count, out, pitch, alpha); return true;
-    case 4: WidenZoomed<4>(in, count, out, pitch, alpha); return true;
-    default: return false;
-    }
-}
-#endif
-
 // count RGB565 pixels widened to 32 bits with the channels at the given shifts, as
 // platform::WidenRgb565 does. Where the channels sit as in XRGB8888 (nearly every X and Wayland
 // window), eight at a time in 16-bit lanes; stream: the stores go past the caches (a large
@@ -161,17 +73,27 @@ void Widen(const std::uint16_t* in, int count, std::uint32_t* out, unsigned rs, 
                 out[i] = (platform::Widen5(p >> 11) << 16) | (platform::Widen6((p >> 5) & 0x3F) << 8) |
                          platform::Widen5(p & 0x1F) | alpha;
             }
-        const Widening wide(alpha);
+        const __m128i five = _mm_set1_epi16(0x1F);
+        const __m128i six = _mm_set1_epi16(0x3F);
+        const __m128i wide5 = _mm_set1_epi16(1053);
+        const __m128i wide6 = _mm_set1_epi16(4145);
+        const __m128i top = _mm_set1_epi16(static_cast<short>(alpha >> 16));
         for (; i + 8 <= count; i += 8) {
-            __m128i low, high;
-            wide.Eight(in + i, low, high);
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            // Widen5 and Widen6 exactly: value x 1053 >> 7 fits 16 bits; value x 4145 >> 10 is
+            // the high half of (value << 6) x 4145.
+            const __m128i r = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(p, 11), wide5), 7);
+            const __m128i g = _mm_mulhi_epu16(_mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(p, 5), six), 6), wide6);
+            const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(p, five), wide5), 7);
+            const __m128i low = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+            const __m128i high = _mm_or_si128(r, top);
             auto* to = reinterpret_cast<__m128i*>(out + i);
             if (stream) {
-                _mm_stream_si128(to, low);
-                _mm_stream_si128(to + 1, high);
+                _mm_stream_si128(to, _mm_unpacklo_epi16(low, high));
+                _mm_stream_si128(to + 1, _mm_unpackhi_epi16(low, high));
             } else {
-                _mm_storeu_si128(to, low);
-                _mm_storeu_si128(to + 1, high);
+                _mm_storeu_si128(to, _mm_unpacklo_epi16(low, high));
+                _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, high));
             }
         }
     }
@@ -293,12 +215,6 @@ void FrameScaler::DrawRowPart(const std::uint16_t* frame, int framePitch, const 
         Widen(src, part.width, out, rs, gs, bs, target.alphaMask, target.streamed);
         return;
     }
-#ifdef __SSE2__
-    // Streamed stores want whole lines, which the rows of a zoomed part seldom start on.
-    if (!target.streamed && rs == 16 && gs == 8 && bs == 0 && (target.alphaMask & 0x00FFFFFFu) == 0 &&
-        DrawZoomedDirect(src, part.width, z, out, target.pitch, target.alphaMask))
-        return;
-#endif
     Widen(src, part.width, mRow.data(), rs, gs, bs, target.alphaMask, false);
     std::uint32_t* zoomed = mZoomed.data();
     if (!RepeatWhole(mRow.data(), part.width, z, zoomed))

@@ -177,9 +177,9 @@ TEST(FrameChanges, TheEndsOfAChangeAreFoundInEveryColumn)
             }
 }
 
-// Wider than 64 tiles, the tiles' marks take more than one word: a run across the words' edge
-// is still one run, and each word's tiles known black are still seen when lit.
-TEST(FrameChanges, RunsAndBlackTilesAcrossTheWordsOfAWideFrame)
+// A frame of more than 64 tiles across, as a 2K or 4K window's: a run across tiles 63 and 64 is
+// one run, and tiles known black far to the right are still seen when lit and when black again.
+TEST(FrameChanges, RunsAndBlackTilesAcrossAWideFrame)
 {
     constexpr int kWide = 65 * 32 + 8;  // 65 whole tiles and an edge of 8 columns
     constexpr int kRows = 20;
