@@ -206,8 +206,7 @@ public:
         if (mNoteEnds != 0 && SDL_GetTicks64() >= mNoteEnds) EndNote();
         // Nothing to do this pass: wait for input until the next step is due. The frame loop
         // itself never sleeps; on the virtual clock every pass has its step, so none waits.
-        if (!StepsWait() || !IsMessageQueueEmpty()) return;
-        const std::int64_t wait = mDeadline.WaitFrom(NowNanoseconds());
+        const std::int64_t wait = WaitBeforeNextStep();
         if (wait <= 0) return;
         const auto milliseconds = static_cast<int>((wait + 999'999) / 1'000'000);
         bool got = false;
@@ -724,10 +723,17 @@ private:
             Close();
         }
         // Nothing to wake the wait now but the next step.
-        if (!StepsWait() || !IsMessageQueueEmpty()) return true;
-        const std::int64_t wait = mDeadline.WaitFrom(NowNanoseconds());
+        const std::int64_t wait = WaitBeforeNextStep();
         if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
         return true;
+    }
+
+    // Nanoseconds a pass with nothing to do waits for the next step; 0 where it does not wait:
+    // on the virtual clock, with messages queued, or with the step due.
+    std::int64_t WaitBeforeNextStep() const
+    {
+        if (!StepsWait() || !IsMessageQueueEmpty()) return 0;
+        return mDeadline.WaitFrom(NowNanoseconds());
     }
 
     void Activate(bool active)
