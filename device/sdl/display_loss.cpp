@@ -31,11 +31,20 @@ volatile std::sig_atomic_t gReturnsHere = 0;  // LossReturnsHere scopes open
 
 Display* gDisplay = nullptr;  // the window's connection
 pid_t gOwner = 0;             // the process that watches it, not a copy forked for a dialog
-// Made before the loss, since the handler may run anywhere in Xlib and must only write them.
-char gLine[512];
-std::size_t gLineLength = 0;
-char gStuckLine[512];
-std::size_t gStuckLineLength = 0;
+// A line made before the loss, since the handler may run anywhere in Xlib and must only write it.
+struct PreparedLine {
+    char text[512];
+    std::size_t length = 0;
+
+    void Set(const std::string& line)
+    {
+        length = std::min(line.size(), sizeof text);
+        std::memcpy(text, line.data(), length);
+    }
+    void Write() const { (void)!write(STDERR_FILENO, text, length); }
+};
+PreparedLine gLine;       // the run ends as on a close signal
+PreparedLine gStuckLine;  // the program ends at once
 
 // Called by Xlib inside the call that met the closed connection, with its lock given up; only
 // a flag, write(2) and _exit(2) here. Xlib has marked the connection broken: every later call
@@ -52,10 +61,10 @@ extern "C" int OnConnectionLost(Display* display)
 #endif
     if (!returns) {
         // Nothing that could be done next is safe: ending here is all that is left.
-        if (gLost == 0) (void)!write(STDERR_FILENO, gStuckLine, gStuckLineLength);
+        if (gLost == 0) gStuckLine.Write();
         _exit(0);
     }
-    if (gLost == 0) (void)!write(STDERR_FILENO, gLine, gLineLength);
+    if (gLost == 0) gLine.Write();
     gLost = 1;
     return 0;
 }
@@ -106,12 +115,8 @@ void WatchDisplayConnection(SDL_Window* window)
     gOwner = getpid();
     const char* name = DisplayString(gDisplay);
     const std::string went = "nubilo: the X display " + host::Printable(name != nullptr ? name : "") + " went away; ";
-    const std::string line = went + "the run ends as on a close signal\n";
-    gLineLength = std::min(line.size(), sizeof gLine);
-    std::memcpy(gLine, line.data(), gLineLength);
-    const std::string stuck = went + "the program ends at once\n";
-    gStuckLineLength = std::min(stuck.size(), sizeof gStuckLine);
-    std::memcpy(gStuckLine, stuck.data(), gStuckLineLength);
+    gLine.Set(went + "the run ends as on a close signal\n");
+    gStuckLine.Set(went + "the program ends at once\n");
     XSetIOErrorHandler(OnConnectionLost);
 #ifdef NUBILO_HAVE_X_IO_ERROR_EXIT_HANDLER
     XSetIOErrorExitHandler(gDisplay, KeepRunning, nullptr);
