@@ -4,6 +4,7 @@
 // the CPU model and the kernel paths the effect chose. With --threads first, it times instead the
 // step and the frame of the two largest sizes over 1, 2, 4 and 8 threads and over the count the
 // program chooses, against one core's memcpy in the same run.
+#include "bench/cpu_model.h"
 #include "bench/heat_rings.h"
 #include "bench/steady_effect.h"
 #include "diag/profile_markers.h"
@@ -25,7 +26,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -348,24 +348,6 @@ void PrintThreadedTable(const Collector& results)
                 nubilo::effect::kMaxBandThreads);
 }
 
-// The CPU as /proc/cpuinfo names it: model name, family and model of the first processor.
-void PrintCpu()
-{
-    std::ifstream info("/proc/cpuinfo");
-    std::string line;
-    std::string name = "unknown";
-    std::string family = "?";
-    std::string model = "?";
-    auto value = [](const std::string& l) { return l.substr(l.find(':') + 1 + (l.find(": ") != std::string::npos)); };
-    while (std::getline(info, line)) {
-        if (line.empty()) break;  // the first processor only
-        if (line.rfind("model name", 0) == 0) name = value(line);
-        else if (line.rfind("cpu family", 0) == 0) family = value(line);
-        else if (line.rfind("model", 0) == 0 && line.find("name") == std::string::npos) model = value(line);
-    }
-    std::printf("CPU: %s, family %s model %s\n", name.c_str(), family.c_str(), model.c_str());
-}
-
 // After the run: the kernels in use and what the start-up measurement chose for large fields.
 void PrintKernelPaths()
 {
@@ -452,7 +434,7 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    PrintCpu();
+    nubilo::bench::PrintCpu();
     Collector results;
     benchmark::RunSpecifiedBenchmarks(&results);
     PrintKernelPaths();

@@ -3,6 +3,7 @@
 // least any comparison must do: one pass reading both frames. Prints the CPU model and each size
 // as a multiple of that pass. The caches are flushed between frames, as the step and the display
 // server go through them in a running window; the flush is not timed.
+#include "bench/cpu_model.h"
 #include "bench/steady_effect.h"
 #include "device/frame_changes.h"
 #include "effect/fixed12.h"
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -95,15 +95,6 @@ void ReadBoth(benchmark::State& state, Size size)
     }
 }
 
-std::string Cpu()
-{
-    std::ifstream info("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(info, line))
-        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
-    return "unknown";
-}
-
 // The ratios, once the runs are done: each size's Compare over its ReadBoth.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -116,7 +107,8 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nCPU: %s\n", Cpu().c_str());
+        std::printf("\n");
+        nubilo::bench::PrintCpu();
         for (const Size& s : kSizes) {
             const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
             const double compare = mTimes["Compare/" + size];
